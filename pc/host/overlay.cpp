@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <bitset>
 #include <cmath>
 #include <cstring>
@@ -55,6 +56,16 @@ uint8_t held(uint16_t mod) {
 
 uint8_t held(const ImGuiIO& io) {
     return uint8_t(io.KeyCtrl | io.KeyShift << 1 | io.KeyAlt << 2 | io.KeySuper << 3);
+}
+
+// The GUI's number of an SDL button, as its SDL back end reads them.
+std::optional<int> gui_button(uint8_t button) {
+    switch (button) {
+        case SDL_BUTTON_LEFT: return ImGuiMouseButton_Left;
+        case SDL_BUTTON_RIGHT: return ImGuiMouseButton_Right;
+        case SDL_BUTTON_MIDDLE: return ImGuiMouseButton_Middle;
+        default: return std::nullopt;
+    }
 }
 
 bool modifier_key(int code) { return code >= SDL_SCANCODE_LCTRL && code <= SDL_SCANCODE_RGUI; }
@@ -188,6 +199,15 @@ void Overlay::live_screen(SDL_Window* window, const renderer::Size& size) {
     io.DisplayFramebufferScale = ImVec2(scale, scale);
 }
 
+void Overlay::mark_double_clicks(ImGuiIO& io) {
+    for (size_t b = 0; b < input.double_clicked.size(); ++b) {
+        if (!std::exchange(input.double_clicked[b], false) || !io.MouseClicked[b]) continue;
+        io.MouseDoubleClicked[b] = true;
+        io.MouseClickedCount[b] = std::max<ImU16>(io.MouseClickedCount[b], 2);
+        io.MouseClickedLastCount[b] = io.MouseClickedCount[b];
+    }
+}
+
 void Overlay::feed(bool filtered) {
     ImGuiIO& io = context->IO;
     // The releases held back by the last frame come first, in their order.
@@ -253,6 +273,9 @@ void Overlay::feed(bool filtered) {
             // A click is read with the modifiers it was made with, as a key is
             // (a quick Ctrl+click types a slider's value).
             if (e.type == SDL_MOUSEBUTTONDOWN && !pressed_with) pressed_with = held(io);
+            if (e.type == SDL_MOUSEBUTTONDOWN && e.button.clicks >= 2)
+                if (const std::optional<int> gui = gui_button(e.button.button))
+                    input.double_clicked[size_t(*gui)] = true;
         }
         if (filtered && (e.type == SDL_KEYDOWN || e.type == SDL_TEXTINPUT || e.type == SDL_TEXTEDITING)) {
             // The key stays the game's, but a modifier it holds down still
@@ -299,6 +322,7 @@ void Overlay::frame(SDL_Window* window, renderer::Renderer& renderer, const Feed
         input.queue.clear();  // nothing of the real window plays a part
         input.games = 0;
         input.held_back.clear();
+        input.double_clicked = {};
         io.ClearInputKeys();
         io.ClearInputCharacters();
         for (bool& down : io.MouseDown) down = false;
@@ -324,6 +348,7 @@ void Overlay::frame(SDL_Window* window, renderer::Renderer& renderer, const Feed
     gallery_ = {&changes_, painter ? &*painter : nullptr};
     io.UserData = &gallery_;
     ImGui::NewFrame();
+    mark_double_clicks(io);
     layout(g);
     end_frame(renderer);
     io.UserData = nullptr;
@@ -337,6 +362,7 @@ void Overlay::begin_custom(SDL_Window* window, renderer::Renderer& renderer) {
     context->IO.MousePos = input.pointer;
     live_screen(window, renderer.size);
     ImGui::NewFrame();
+    mark_double_clicks(context->IO);
 }
 
 void Overlay::end_custom(renderer::Renderer& renderer) {

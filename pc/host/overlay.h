@@ -82,6 +82,10 @@ struct Input {
     size_t games = 0;
     ImVec2 pointer{-FLT_MAX, -FLT_MAX};  // window units; none outside
     bool text_input = false;             // SDL's text input is on
+    // The GUI buttons whose press fed this frame was SDL's second click:
+    // the GUI's own timing misses a double-click that slow frames spread
+    // over several of them.
+    std::array<bool, ImGuiMouseButton_COUNT> double_clicked{};
 };
 
 // An owned copy of a frame's draw lists and the draw data over it.
@@ -171,6 +175,8 @@ private:
     // Lays the screen out from the surface and the window's scale.
     void live_screen(SDL_Window* window, const renderer::Size& size);
     void feed(bool filtered);
+    // After the frame's start: the double-clicks `feed` saw.
+    void mark_double_clicks(ImGuiIO& io);
     void end_frame(renderer::Renderer& renderer);
     void platform_output();
 

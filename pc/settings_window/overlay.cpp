@@ -1,6 +1,7 @@
 #include "pc/settings_window/overlay.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <array>
@@ -119,6 +120,42 @@ void picker_dialog(ImGuiContext& context, menu::Menu& state, const Settings& set
     }
     if (picker) picker->show(context, state, settings, edits);
     ImGui::EndPopup();
+}
+
+// The size the window was given (its default or the user's), which a
+// smaller screen's limit cuts down: kept in the window's own memory in the
+// toolkit with whether the limit cut it, so that a cut window grows back
+// when the screen does and any other size stays as it is.
+const ImGuiID kWantedWidth = ImHashStr("##settings-wanted-width");
+const ImGuiID kWantedHeight = ImHashStr("##settings-wanted-height");
+const ImGuiID kCutWidth = ImHashStr("##settings-cut-width");
+const ImGuiID kCutHeight = ImHashStr("##settings-cut-height");
+
+void regrow(const Geometry& shape) {
+    const ImGuiWindow* window = ImGui::FindWindowByName(kWindowTitle);
+    if (!window) return;
+    const ImGuiStorage& memory = window->StateStorage;
+    const auto side = [&](ImGuiID cut, ImGuiID wanted, float now, float limit) {
+        return memory.GetBool(cut) ? std::max(now, std::min(memory.GetFloat(wanted), limit)) : now;
+    };
+    const ImVec2 now = window->SizeFull;
+    const ImVec2 target(side(kCutWidth, kWantedWidth, now.x, shape.maximum_width),
+                        side(kCutHeight, kWantedHeight, now.y, shape.maximum_height));
+    if (target.x > now.x || target.y > now.y) ImGui::SetNextWindowSize(target, ImGuiCond_Always);
+}
+
+// Inside the window: a side short of the screen's limit is the size wanted;
+// one at the limit may have been cut, so a larger wish stays.
+void remember_size(const Geometry& shape) {
+    ImGuiStorage& memory = ImGui::GetCurrentWindow()->StateStorage;
+    const auto keep = [&](ImGuiID cut, ImGuiID wanted, float size, float limit) {
+        const float kept = size < limit ? size : std::max(memory.GetFloat(wanted), size);
+        memory.SetFloat(wanted, kept);
+        memory.SetBool(cut, kept > size);
+    };
+    const ImVec2 size = ImGui::GetCurrentWindow()->SizeFull;
+    keep(kCutWidth, kWantedWidth, size.x, shape.maximum_width);
+    keep(kCutHeight, kWantedHeight, size.y, shape.maximum_height);
 }
 
 // The 24 pages as a column of labels; a click shows that page.
@@ -304,10 +341,12 @@ std::vector<Edit> show(ImGuiContext& context, menu::Menu& state, std::span<const
                   preparing};
     ImGui::SetNextWindowPos(ImVec2(24, 24), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(shape.default_width, shape.default_height), ImGuiCond_FirstUseEver);
+    frame::regrow(shape);
     ImGui::SetNextWindowSizeConstraints(ImVec2(shape.minimum_width, shape.minimum_height),
                                         ImVec2(shape.maximum_width, shape.maximum_height));
     bool open = true;
     if (ImGui::Begin(kWindowTitle, &open, ImGuiWindowFlags_NoCollapse)) frame::contents(context, shape, in);
+    frame::remember_size(shape);
     ImGui::End();
     if (!open) state.open = false;
     keep_available(runtime, edits);

@@ -463,8 +463,8 @@ Response available_ui(ImGuiContext& context, runtime::Runtime runtime, const men
 
 bool text_slider(const char* id, double& value, double minimum, double maximum, const std::string& shown,
                  const std::function<std::optional<double>(std::string_view)>& parse) {
-    // The frame a Ctrl+click started typing, kept in the toolkit's storage;
-    // 0 while the slider shows.
+    // The frame a Ctrl+click or a double-click started typing, kept in the
+    // toolkit's storage; 0 while the slider shows.
     ImGuiStorage* storage = ImGui::GetStateStorage();
     const ImGuiID typing = ImGui::GetID(id);
     const int started = storage->GetInt(typing, 0);
@@ -491,7 +491,9 @@ bool text_slider(const char* id, double& value, double minimum, double maximum, 
     for (const char c : shown) format += c == '%' ? std::string("%%") : std::string(1, c);
     const bool changed = ImGui::SliderScalar(id, ImGuiDataType_Double, &value, &minimum, &maximum, format.c_str(),
                                              ImGuiSliderFlags_NoInput | ImGuiSliderFlags_NoRoundToFormat);
-    if (ImGui::IsItemActivated() && ImGui::GetIO().KeyCtrl) {
+    // The footer promises a double-click; Ctrl+click types as the GUI's own
+    // sliders do.
+    if (ImGui::IsItemActivated() && (ImGui::GetIO().KeyCtrl || ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left))) {
         storage->SetInt(typing, ImGui::GetFrameCount());
         ImGui::ClearActiveID();
         return false;

@@ -64,8 +64,9 @@ Response available_ui(ImGuiContext& context, runtime::Runtime runtime, const men
                       const std::function<void()>& contents);
 
 // A slider over `value` from `minimum` to `maximum` whose box shows
-// `shown`; Ctrl+click types a value instead, read by `parse` on Enter (a
-// refused text changes nothing). Whether the value changed.
+// `shown`; Ctrl+click or a double-click types a value instead, read by
+// `parse` on Enter (a refused text changes nothing). Whether the value
+// changed.
 bool text_slider(const char* id, double& value, double minimum, double maximum, const std::string& shown,
                  const std::function<std::optional<double>(std::string_view)>& parse);
 

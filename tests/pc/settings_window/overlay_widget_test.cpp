@@ -257,18 +257,29 @@ TEST(RowWidget, TheValueBoxTakesTypedValues) {
         {row(Kind::ReinforcementLimit, "Reinforcement population limit", "40"), "soon", {}},
         {row(Kind::PoolingSpeed, "Pooling speed", "1.00x"), "99x", {Edit{Edit::Apply{Kind::PoolingSpeed, 36}}}},
     };
-    for (const Case& c : cases) {
-        Rig rig;
-        rig.frame(c.row);
-        rig.gui.io().KeyCtrl = true;
-        rig.click(c.row, rig.centre());
-        rig.gui.io().KeyCtrl = false;
-        rig.frame(c.row);
-        EXPECT_TRUE(rig.edits.empty()) << "Ctrl+click starts typing: " << c.typed;
-        rig.type(c.row, c.typed);
-        rig.press(c.row, kEnter);
-        EXPECT_EQ(rig.edits, c.want) << c.typed;
-        EXPECT_EQ(rig.gui.text(rig.body(c.row)), "Rows\n{ " + c.row.value + " }\n") << "Enter ends typing: the slider again";
+    for (const bool double_click : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(double_click ? "a double-click" : "a Ctrl+click");
+            Rig rig;
+            rig.frame(c.row);
+            if (double_click) {
+                // The first click moves the slider where it lands, as a click does.
+                rig.click(c.row, rig.centre());
+                rig.click(c.row, rig.centre());
+                rig.edits.clear();
+            } else {
+                rig.gui.io().KeyCtrl = true;
+                rig.click(c.row, rig.centre());
+                rig.gui.io().KeyCtrl = false;
+            }
+            rig.frame(c.row);
+            EXPECT_TRUE(rig.edits.empty()) << "typing starts: " << c.typed;
+            rig.type(c.row, c.typed);
+            rig.press(c.row, kEnter);
+            EXPECT_EQ(rig.edits, c.want) << c.typed;
+            EXPECT_EQ(rig.gui.text(rig.body(c.row)), "Rows\n{ " + c.row.value + " }\n")
+                << "Enter ends typing: the slider again";
+        }
     }
 }
 

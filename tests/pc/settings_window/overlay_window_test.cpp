@@ -7,6 +7,7 @@
 
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,41 @@ TEST(SettingsWindow, TheSizesFollowTheScreen) {
         const ImGuiWindow* pages = s.child(w, "##settings-pages");
         ASSERT_NE(pages, nullptr);
         EXPECT_EQ(pages->Size.x, c.list);
+    }
+}
+
+// A smaller screen cuts the window down to its limit; once the screen is
+// large again the window is the size it was given again, its default or
+// the user's own.
+TEST(SettingsWindow, AWindowCutByASmallScreenGrowsBackWithTheScreen) {
+    struct Case {
+        const char* name;
+        std::optional<ImVec2> resized;  // by the user, on the large screen
+        ImVec2 small_screen;
+        ImVec2 want;  // back on the large screen
+    };
+    const Case cases[] = {
+        {"its default size", std::nullopt, {640, 400}, {610, 672}},
+        {"the user's size", ImVec2(520, 500), {640, 400}, {520, 500}},
+        {"cut in height only", std::nullopt, {1280, 300}, {610, 672}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shown s;
+        s.frames(2);
+        if (c.resized) {
+            s.gui.make_current();
+            ImGui::SetWindowSize(kWindowTitle, *c.resized);
+            s.frames(2);
+        }
+        s.gui.io().DisplaySize = c.small_screen;
+        s.frames(2);
+        ASSERT_NE(s.window(), nullptr);
+        EXPECT_LE(s.window()->Size.y, c.small_screen.y - 24) << "the small screen's limit";
+        s.gui.io().DisplaySize = ImVec2(1280, 720);
+        s.frames(2);
+        EXPECT_EQ(s.window()->Size.x, c.want.x);
+        EXPECT_EQ(s.window()->Size.y, c.want.y);
     }
 }
 

@@ -134,12 +134,14 @@ protected:
         e.motion.y = y;
         return e;
     }
-    SDL_Event button(bool down) const {
+    // `clicks` counts as SDL does: 2 for a double-click's second press.
+    SDL_Event button(bool down, uint8_t clicks = 1) const {
         SDL_Event e{};
         e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
         e.button.windowID = SDL_GetWindowID(window());
         e.button.button = SDL_BUTTON_LEFT;
         e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = clicks;
         return e;
     }
     // The letter A as a player presses it: down, its text, then up later.
@@ -872,6 +874,37 @@ TEST_F(OverlayHost, EveryClickIsReadByFramesOfItsOwn) {
         }
         EXPECT_EQ(toggles, c.toggles);
         EXPECT_EQ(value, c.toggles % 2 == 1);
+    }
+}
+
+// A double-click is the GUI's however slow the frames it is spread over
+// (no double-click time of the GUI's own is met here): SDL's count of the
+// clicks decides, once, in the frame that reads the second press.
+TEST_F(OverlayHost, ADoubleClickIsReadOnceHoweverSlowTheFrames) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<uint8_t>> frames;  // each press's click count; 0 a release
+        std::vector<int> double_clicked;           // the frames that read one
+    };
+    const Case cases[] = {
+        {"a double-click inside one frame", {{1, 0, 2, 0}, {}, {}, {}}, {2}},
+        {"its clicks in two frames", {{1, 0}, {2, 0}, {}, {}}, {2}},
+        {"two single clicks", {{1, 0}, {1, 0}, {}, {}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        update([] {});
+        send(motion(14, 14));
+        update([] { ImGui::GetIO().MouseDoubleClickTime = 0; });
+        std::vector<int> seen;
+        for (size_t f = 0; f < c.frames.size(); ++f) {
+            for (const uint8_t clicks : c.frames[f]) send(button(clicks != 0, clicks == 0 ? 1 : clicks));
+            update([&] {
+                if (ImGui::IsMouseDoubleClicked(0)) seen.push_back(int(f));
+            });
+        }
+        EXPECT_EQ(seen, c.double_clicked);
     }
 }
 
