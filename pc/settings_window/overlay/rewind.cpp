@@ -79,9 +79,14 @@ void timeline(ImGuiContext& context, const TimelineStatus& status, std::vector<E
     button(transport, "Play forward", !status.playing && position < latest, Edit{Edit::PlayRewindForward{}}, edits);
     button(transport, "Resume here (F3)", true, Edit{Edit::Resume{}}, edits);
 
+    // The line is kept empty while not playing: the panel grows upwards
+    // from the screen's bottom, so a line that came and went would move the
+    // controls above it between a player's two clicks.
     if (status.playing)
         ImGui::TextDisabled("%s", status.forward ? "Playing recorded states forward (audio muted)"
                                                  : "Playing recorded states backward (audio muted)");
+    else
+        ImGui::Dummy(ImVec2(0, ImGui::GetTextLineHeight()));
 
     Flow range;
     button(range, "Start here", true, Edit{Edit::RewindRange{position, std::max(status.export_end, position)}}, edits);

@@ -314,5 +314,28 @@ TEST(RewindPanel, WidthAndPlace) {
     }
 }
 
+// Pausing playback leaves every control above the playing line where it
+// was: the panel grows upwards, so a line that came and went would move them
+// under the pointer between two clicks.
+TEST(RewindPanel, TheControlsStayWherePlaybackLeftThem) {
+    for (const float width : {290.0f, 700.0f}) {
+        std::map<std::string, ImVec2> seen[2];
+        for (const bool playing : {true, false}) {
+            Panel panel(width);
+            panel.tools.rewind_view =
+                debug::RewindView{0, 90, 0, 90, 45, 2, playing, !playing, debug::RewindView::kBackward, 10};
+            ImGuiWindow* w = panel.window();
+            ASSERT_NE(w, nullptr);
+            const GuiHarness::Sweep sweep = panel.gui.sweep("##rewind-panel", panel.body());
+            for (const char* label : {"##rewind-position", "Oldest", kMinusFrame, "+1 frame", "Latest"})
+                seen[playing].emplace(label, sweep.at(GuiHarness::id(w, label)).at);
+        }
+        for (const auto& [label, at] : seen[1]) {
+            EXPECT_NEAR(seen[0].at(label).x, at.x, 0.5f) << width << " " << label;
+            EXPECT_NEAR(seen[0].at(label).y, at.y, 0.5f) << width << " " << label;
+        }
+    }
+}
+
 }  // namespace rewind_test
 }  // namespace morvek_pc::settings::overlay::rewind
