@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "core/actor/actor.h"
@@ -787,6 +788,37 @@ TEST(PrepareDraw, PartsOfEveryChainShapeTakeTheScenesFrames) {
             ASSERT_EQ(a.part_matrices[i], expected.scene.world(a.models[i]).value()) << c.name << " part " << i;
         // The frames and stamps left in the scene are those Scene::world leaves.
         EXPECT_EQ(scene, expected.scene) << c.name;
+    }
+}
+
+// A body's kept frames take a new change stamp when any of its parts moved,
+// the last as much as the first, and keep theirs when none did, so that a
+// rewind frame copies a standing body's unread.
+TEST(PrepareDraw, KeptFramesRenewTheirStampOnlyWhenAPartMoved) {
+    struct Case {
+        const char* name;
+        std::optional<size_t> moved;  // the part turned before the second draw
+    } cases[] = {{"none moved", std::nullopt}, {"the first moved", 0}, {"a middle part moved", 6},
+                 {"the last moved", 14}};
+    auto& epoch = morvek_assets::checkpoint::memo::stamp_epoch;
+    for (const auto& c : cases) {
+        Ground g({t::kFloorX, 0, 5000}, t::kDrawnKind);
+        Actor& a = g.h();
+        auto& scene = g.world.scene;
+        ASSERT_TRUE(a.prepare_draw(scene, g.world.camera.view, false, g.world.drawing, g.world.assets).ok());
+        scene.finish_tick();
+        ++epoch;
+        const uint64_t stamp = a.part_matrices.change_stamp().stamp;
+        if (c.moved) {
+            Matrix turned = scene.models[a.models[*c.moved]].local;
+            turned.rotation = {{{3547, 0, 2048}, {0, 4096, 0}, {-2048, 0, 3547}}};
+            scene.models[a.models[*c.moved]].set_local(turned);
+        }
+        ASSERT_TRUE(a.prepare_draw(scene, g.world.camera.view, false, g.world.drawing, g.world.assets).ok());
+        EXPECT_EQ(a.part_matrices.change_stamp().stamp != stamp, c.moved.has_value()) << c.name;
+        ActorWorld expected = g.world;
+        for (size_t i = 0; i < a.models.size(); ++i)
+            ASSERT_EQ(a.part_matrices[i], expected.scene.world(a.models[i]).value()) << c.name << " part " << i;
     }
 }
 
