@@ -128,7 +128,15 @@ void page_list(const Geometry& shape, menu::Menu& state) {
     const float content =
         float(menu::kPageCount) * ImGui::GetTextLineHeight() + float(menu::kPageCount - 1) * style.ItemSpacing.y;
     const float height = std::max(std::min(content, shape.list_height), kMinimumScrolled);
-    if (ImGui::BeginChild("##settings-pages", ImVec2(shape.list_width, height), false)) {
+    // As wide as its longest label, and wider by the bar when it scrolls,
+    // so no label is cut.
+    float width = shape.list_width;
+    for (const Page page : menu::kPages) {
+        const std::string_view label = menu::label(page);
+        width = std::max(width, ImGui::CalcTextSize(label.data(), label.data() + label.size()).x);
+    }
+    if (content > height) width += style.ScrollbarSize;
+    if (ImGui::BeginChild("##settings-pages", ImVec2(width, height), false)) {
         for (size_t i = 0; i < menu::kPages.size(); ++i) {
             const Page page = menu::kPages[i];
             const bool shown = page == state.page;
