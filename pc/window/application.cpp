@@ -245,8 +245,10 @@ void Application::resumed(platform::ActiveEventLoop& loop) {
     if (store.take_first_run()) {
         const gpu::AdapterInfo& found = fresh.renderer.device.info();
         if (auto chosen = settings::store::choose_for_renderer(settings, found.name,
-                                                               found.device_type == gpu::DeviceType::Cpu))
+                                                               found.device_type == gpu::DeviceType::Cpu)) {
             menu.notice = std::move(*chosen);
+            renderer_note = menu.notice;
+        }
     }
     if (!fresh.supports_samples(settings.graphics.samples)) {
         settings.graphics.samples = 1;

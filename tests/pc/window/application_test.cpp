@@ -314,6 +314,39 @@ TEST(ApplicationNotice, KeptWhileTheSettingsWindowIsOpen) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Enter a coordinate within +/-320000\n");
 }
 
+// Why a first run took its look is on the settings window's status line
+// the first time the window opens, also after its five seconds over the
+// game have gone; printed once, and not brought back after that.
+TEST(ApplicationNotice, TheFirstRunsLookIsExplainedWhenTheSettingsWindowFirstOpens) {
+    for (const bool late : {false, true}) {
+        SCOPED_TRACE(late ? "opened after five seconds" : "opened at once");
+        ApplicationBuilder b;
+        b.renderer_choice = true;
+        auto app = build(b);
+        ASSERT_TRUE(app);
+        ASSERT_TRUE(morvek_test::with_app_view(*app, [](platform::ActiveEventLoop&) {}));
+        const std::string note = app->menu.notice;
+        ASSERT_NE(note.find("is a software renderer"), std::string::npos) << note;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(app->track_notice(), note);
+        if (late) {
+            b.clock.advance(std::chrono::seconds(5));
+            EXPECT_EQ(app->track_notice(), "");
+            EXPECT_EQ(app->menu.notice, "");
+        }
+        app->menu.open = true;
+        EXPECT_EQ(app->track_notice(), note);
+        EXPECT_EQ(app->menu.notice, note);
+        app->menu.open = false;
+        b.clock.advance(std::chrono::seconds(5));
+        EXPECT_EQ(app->track_notice(), "");
+        app->menu.open = true;
+        EXPECT_EQ(app->track_notice(), "");
+        EXPECT_EQ(app->menu.notice, "");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), note + "\n");
+    }
+}
+
 TEST(ApplicationStartup, AShowcaseReadsNoProgressAndAMutedOneIsSilent) {
     ApplicationBuilder b;
     fs::create_directories(b.data());
