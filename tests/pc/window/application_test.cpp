@@ -233,12 +233,14 @@ TEST(ApplicationStartup, TheQuickLaunchersFirstRow) {
         bool saved;
         uint64_t mission;
         std::optional<Difficulty> command_line;
+        bool named;  // the command line named options (`--mission 1` too)
         uint64_t row;
     } cases[] = {
-        {"saved, no options", true, 1, std::nullopt, campaign::kContinueRow},
-        {"saved, a mission chosen", true, 3, std::nullopt, campaign::kStartRow},
-        {"saved, a difficulty chosen", true, 1, Difficulty::Hard, campaign::kStartRow},
-        {"nothing saved", false, 1, std::nullopt, campaign::kStartRow},
+        {"saved, no options", true, 1, std::nullopt, false, campaign::kContinueRow},
+        {"saved, a mission chosen", true, 3, std::nullopt, true, campaign::kStartRow},
+        {"saved, the first mission named", true, 1, std::nullopt, true, campaign::kStartRow},
+        {"saved, a difficulty chosen", true, 1, Difficulty::Hard, true, campaign::kStartRow},
+        {"nothing saved", false, 1, std::nullopt, false, campaign::kStartRow},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,6 +253,7 @@ TEST(ApplicationStartup, TheQuickLaunchersFirstRow) {
         }
         b.startup.quick = true;
         b.startup.difficulty = c.command_line;
+        b.startup.options_named = c.named;
         b.options.mission = c.mission;
         auto app = build(b);
         ASSERT_TRUE(app);
