@@ -571,6 +571,9 @@ struct Menu {
     bool picker_open = false;
     bool touch_open = false;
     uint64_t download_generation = 0;  // the last artwork download acted on
+    // The screen the window was last drawn on (0 before it ever was).
+    float drawn_width = 0;
+    float drawn_height = 0;
     campaign_saves::menu::Manager campaign_saves;
     std::vector<Entry> bodies;
     std::vector<Entry> movesets;

@@ -1,6 +1,7 @@
 #include "pc/settings_window/overlay.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <array>
@@ -312,6 +313,18 @@ std::vector<Edit> show(ImGuiContext& context, menu::Menu& state, std::span<const
                   preparing};
     ImGui::SetNextWindowPos(ImVec2(24, 24), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(shape.default_width, shape.default_height), ImGuiCond_FirstUseEver);
+    // A size a smaller screen squeezed to its maximum gives way to the
+    // default again when the screen grows back.
+    if (const ImGuiWindow* drawn = ImGui::FindWindowByName(kWindowTitle);
+        drawn && state.drawn_width > 0 && (screen.x > state.drawn_width || screen.y > state.drawn_height)) {
+        const Geometry before = geometry(state.drawn_width, state.drawn_height);
+        ImVec2 size = drawn->SizeFull;
+        if (screen.x > state.drawn_width && size.x >= before.maximum_width) size.x = shape.default_width;
+        if (screen.y > state.drawn_height && size.y >= before.maximum_height) size.y = shape.default_height;
+        ImGui::SetNextWindowSize(size);
+    }
+    state.drawn_width = screen.x;
+    state.drawn_height = screen.y;
     ImGui::SetNextWindowSizeConstraints(ImVec2(shape.minimum_width, shape.minimum_height),
                                         ImVec2(shape.maximum_width, shape.maximum_height));
     bool open = true;

@@ -132,6 +132,29 @@ TEST(SettingsWindow, TheSizesFollowTheScreen) {
     }
 }
 
+// A window a small screen squeezed takes its default size again when the
+// screen grows back; one the player sized within the screen keeps its size.
+TEST(SettingsWindow, ASqueezedWindowGrowsBackWithTheScreen) {
+    Shown s(200, 150);
+    s.frames(2);
+    ASSERT_NE(s.window(), nullptr);
+    EXPECT_EQ(s.window()->Size.x, 168);
+    EXPECT_EQ(s.window()->Size.y, 126);
+    s.gui.io().DisplaySize = ImVec2(1280, 720);
+    s.frames(2);
+    EXPECT_EQ(s.window()->Size.x, 610);
+    EXPECT_EQ(s.window()->Size.y, 672);
+    s.gui.make_current();
+    ImGui::SetWindowSize(kWindowTitle, ImVec2(500, 400));
+    ImGui::SetCurrentContext(nullptr);
+    for (const ImVec2 screen : {ImVec2(900, 560), ImVec2(1280, 720)}) {
+        s.gui.io().DisplaySize = screen;
+        s.frames(2);
+        EXPECT_EQ(s.window()->Size.x, 500);
+        EXPECT_EQ(s.window()->Size.y, 400);
+    }
+}
+
 TEST(SettingsWindow, AFinishedDownloadIsReloadedAlsoWhileClosed) {
     for (const bool open : {false, true}) {
         SCOPED_TRACE(open ? "open" : "closed");
