@@ -552,5 +552,38 @@ TEST(SettingsWindow, NoTextIsCutOnAnyPageAtSmallSizes) {
     }
 }
 
+// The footer's hint reads whole and in view at the window's least width
+// too, on its own lines under the reset button when they do not fit beside.
+TEST(SettingsWindow, TheFooterHintReadsWholeAtTheLeastWidth) {
+    for (const ImVec2 screen : {ImVec2(1280, 720), ImVec2(900, 560)}) {
+        const Geometry shape = geometry(screen.x, screen.y);
+        for (const float width : {shape.default_width, shape.minimum_width}) {
+            SCOPED_TRACE(testing::Message() << screen.x << " x " << screen.y << ", window " << width);
+            Shown s(screen.x, screen.y);
+            s.gui.make_current();
+            ImGui::SetWindowSize(kWindowTitle, ImVec2(width, shape.default_height));
+            const ImU32 weak = ImGui::GetColorU32(ImGuiCol_TextDisabled) & 0x00FFFFFF;
+            ImGui::SetCurrentContext(nullptr);
+            s.frames(3);
+            const ImGuiWindow* w = s.window();
+            ASSERT_NE(w, nullptr);
+            const ImFont& font = *s.gui.io().Fonts->Fonts[0];
+            std::u32string hint;
+            for (const char* at = "Arrows / D-pad: select & change \u00b7 Double-click numbers to type"; *at;) {
+                unsigned int c = 0;
+                at += ImTextCharFromUtf8(&c, at, nullptr);
+                if (c != ' ') hint += char32_t(c);
+            }
+            EXPECT_NE(drawn_in(*w, weak, font).find(hint), std::u32string::npos);
+            EXPECT_TRUE(cut_in(*w, weak, font).empty());
+            float bottom = 0;
+            each_quad(*w, [&](const ImDrawVert* corner) {
+                if ((corner->col & 0x00FFFFFF) == weak) bottom = std::max(bottom, corner[2].pos.y);
+            });
+            EXPECT_LE(bottom, w->InnerClipRect.Max.y);
+        }
+    }
+}
+
 }  // namespace window_test
 }  // namespace morvek_pc::settings::overlay
