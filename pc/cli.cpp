@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -246,6 +247,29 @@ namespace {
 
 bool help_flag(const std::string& argument) { return argument == "--help" || argument == "-h"; }
 
+// The words that stand alone, in every sub-command that reads them.
+constexpr auto kFlags = std::to_array<std::string_view>({"--artwork", "--clean", "--exit", "--help", "--list",
+                                                          "--loop", "--menu", "--mute", "--offscreen", "--quick",
+                                                          "--save", "--scenario", "--sound", "--studio"});
+
+// "--name=value" is "--name value", for every sub-command's options; the
+// sub-command's name itself stays as it is.
+Result<Args> split_option_values(Args args) {
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        const size_t equals = word.find('=');
+        if (!word.starts_with("--") || equals == std::string::npos || equals == 2) continue;
+        std::string name = word.substr(0, equals);
+        if (std::find(kFlags.begin(), kFlags.end(), name) != kFlags.end())
+            return fail(morvek_assets::utf8::lossy(name) + " takes no value");
+        std::string value = word.substr(equals + 1);
+        args[i] = std::move(name);
+        args.insert(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(value));
+        ++i;
+    }
+    return args;
+}
+
 // A sub-command's own help: its help text, else its usage lines; none for
 // a name that is no sub-command.
 std::optional<std::string> sub_command_help(const std::string& name) {
@@ -270,6 +294,7 @@ std::optional<std::string> sub_command_help(const std::string& name) {
 Status run_with(const Args& input, const Handlers& handlers) {
     Args args = input;
     if (args.empty() || disc_argument(args[0])) args.insert(args.begin(), "play");
+    args = MORVEK_TRY(split_option_values(std::move(args)));
     const std::string& name = args[0];
 
     if (name == "--version") {

@@ -165,7 +165,15 @@ void page_list(const Geometry& shape, menu::Menu& state) {
     const float content =
         float(menu::kPageCount) * ImGui::GetTextLineHeight() + float(menu::kPageCount - 1) * style.ItemSpacing.y;
     const float height = std::max(std::min(content, shape.list_height), kMinimumScrolled);
-    if (ImGui::BeginChild("##settings-pages", ImVec2(shape.list_width, height), false)) {
+    // As wide as its longest label, and wider by the bar when it scrolls,
+    // so no label is cut.
+    float width = shape.list_width;
+    for (const Page page : menu::kPages) {
+        const std::string_view label = menu::label(page);
+        width = std::max(width, ImGui::CalcTextSize(label.data(), label.data() + label.size()).x);
+    }
+    if (content > height) width += style.ScrollbarSize;
+    if (ImGui::BeginChild("##settings-pages", ImVec2(width, height), false)) {
         for (size_t i = 0; i < menu::kPages.size(); ++i) {
             const Page page = menu::kPages[i];
             const bool shown = page == state.page;
@@ -174,6 +182,14 @@ void page_list(const Geometry& shape, menu::Menu& state) {
         }
     }
     ImGui::EndChild();
+}
+
+// The footer's hint stands beside the reset button where the line has room
+// for both, else on its own lines below it.
+bool hint_beside_button(float width) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float button = ImGui::CalcTextSize(kResetSelected).x + style.FramePadding.x * 2;
+    return button + style.ItemSpacing.x + ImGui::CalcTextSize(kFooterHint).x <= width;
 }
 
 // Steps 1 to 10 of the window's contents.
@@ -221,8 +237,11 @@ void contents(ImGuiContext& context, const Geometry& shape, PageInputs& in) {
                 ? 0
                 : ImGui::CalcTextSize(state.notice.c_str(), nullptr, false, full_width).y +
                       style.ItemSpacing.y;
+        const float hint = hint_beside_button(full_width)
+                               ? 0
+                               : ImGui::CalcTextSize(kFooterHint, nullptr, false, full_width).y + style.ItemSpacing.y;
         const float footer =
-            kSeparatorSpacing + 1 + style.ItemSpacing.y * 3 + ImGui::GetFrameHeightWithSpacing() + status;
+            kSeparatorSpacing + 1 + style.ItemSpacing.y * 3 + ImGui::GetFrameHeightWithSpacing() + status + hint;
         const float left = std::max(ImGui::GetContentRegionAvail().y - footer, 100.0f);
         if (ImGui::BeginChild("##settings-body", ImVec2(0, left), false, ImGuiWindowFlags_NoScrollbar))
             page_body(context, in);
@@ -235,9 +254,10 @@ void contents(ImGuiContext& context, const Geometry& shape, PageInputs& in) {
     if (!rows.empty()) {
         const menu::Row& row = rows[std::min(state.selected, rows.size() - 1)];
         action_button(context, kResetSelected, Edit{Edit::Reset{row.item}}, in.runtime, in.edits);
-        ImGui::SameLine();
+        if (hint_beside_button(ImGui::GetWindowContentRegionMax().x - ImGui::GetWindowContentRegionMin().x))
+            ImGui::SameLine();
     }
-    ImGui::TextDisabled("%s", kFooterHint);
+    weak(kFooterHint);
     if (!state.notice.empty()) {
         ImGui::PushStyleColor(ImGuiCol_Text, kStatus);
         ImGui::PushTextWrapPos(0.0f);

@@ -150,7 +150,8 @@ Status Application::build(session::Options options, const fs::path& disc_path_in
             // The difficulty may be the saved one; only the command line's counts.
             session::Options chosen = options;
             chosen.difficulty = session::Options{}.difficulty;
-            if (!(chosen == session::Options{}) || startup.difficulty) launcher.first_row = campaign::kStartRow;
+            if (startup.options_named || !(chosen == session::Options{}) || startup.difficulty)
+                launcher.first_row = campaign::kStartRow;
             frontend->quick_launcher();
         } else {
             MORVEK_TRY(frontend->play_movie(morvek_assets::frontend::Movie::Opening, assets));
@@ -245,8 +246,10 @@ void Application::resumed(platform::ActiveEventLoop& loop) {
     if (store.take_first_run()) {
         const gpu::AdapterInfo& found = fresh.renderer.device.info();
         if (auto chosen = settings::store::choose_for_renderer(settings, found.name,
-                                                               found.device_type == gpu::DeviceType::Cpu))
+                                                               found.device_type == gpu::DeviceType::Cpu)) {
             menu.notice = std::move(*chosen);
+            renderer_note = menu.notice;
+        }
     }
     if (!fresh.supports_samples(settings.graphics.samples)) {
         settings.graphics.samples = 1;

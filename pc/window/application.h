@@ -270,6 +270,9 @@ public:
     // prints it once.
     std::string notice_seen;
     Instant notice_since{};
+    // Why a first run took the look it did, until the settings window,
+    // where that look is chosen, has shown it.
+    std::string renderer_note;
 
     Clock clock;
 

@@ -97,6 +97,16 @@ void Application::prepare_choices() {
 
 std::string_view Application::track_notice() {
     const Instant now = clock();
+    // A settings window first opened after the note's five seconds still
+    // says why its look was chosen (printed once already).
+    if (menu.open && !renderer_note.empty()) {
+        if (menu.notice.empty()) {
+            menu.notice = renderer_note;
+            notice_seen = renderer_note;
+            notice_since = now;
+        }
+        if (menu.notice == renderer_note) renderer_note.clear();
+    }
     if (menu.notice != notice_seen) {
         notice_seen = menu.notice;
         notice_since = now;

@@ -38,6 +38,7 @@ Result<PlayRequest> parse_play(const Args& args) {
         i += 2;
     }
     request.options = MORVEK_TRY(session::Options::parse(launch));
+    request.startup.options_named = !launch.empty();
     if (explicit_difficulty) request.startup.difficulty = request.options.difficulty;
     return request;
 }

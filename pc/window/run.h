@@ -28,6 +28,9 @@ struct Startup {
     std::optional<std::pair<std::filesystem::path, uint64_t>> morvek2;
     bool quick = false;  // the quick launcher instead of the title movie
     std::optional<morvek_core::ai::Difficulty> difficulty;  // overrides the saved one
+    // The command line named launch options, whatever their values: the
+    // quick launcher then opens on Start mission, not on the saved game.
+    bool options_named = false;
 };
 
 // Builds the application from the opened disc, prints the help text and

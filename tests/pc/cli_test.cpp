@@ -150,6 +150,42 @@ TEST(Cli, DispatchTable) {
     }
 }
 
+// "--name=value" reaches every sub-command as the pair "--name value"; a word
+// that stands alone refuses a value rather than lending it to the next slot.
+TEST(Cli, OptionValueAfterEquals) {
+    const struct {
+        Args args;
+        std::string ran;    // "" when nothing ran
+        std::string error;  // "" when it succeeded
+    } cases[] = {
+        {{"play", "game.cue", "--mission=1"}, "play game.cue --mission 1", ""},
+        {{"game.cue", "--mission=3", "--character", "quira"}, "play game.cue --mission 3 --character quira", ""},
+        {{"play", "--record=/tmp/a=b", "game.cue"}, "play --record /tmp/a=b game.cue", ""},
+        {{"play", "game.cue", "--mission="}, "play game.cue --mission ", ""},
+        {{"render", "d", "o.png", "--layout=2"}, "render d o.png --layout 2", ""},
+        {{"replay-m2", "d", "m.cue", "--sequence=28"}, "replay-m2 d m.cue --sequence 28", ""},
+        {{"play-m2", "d", "m.cue", "--map=5"}, "play-m2 d m.cue --map 5", ""},
+        {{"render-m2-jp", "m.cue", "o.png", "--ticks=3"}, "render-m2-jp m.cue o.png --ticks 3", ""},
+        // Counted like any other pair: prepare-web's fourth word must be --artwork alone.
+        {{"prepare-web", "d", "o", "--out=x"}, "", usage("prepare-web")},
+        // Not an option: the disc or a lone "--=" keeps its text.
+        {{"play", "dir/a=b.cue"}, "play dir/a=b.cue", ""},
+        {{"play", "game.cue", "--=1"}, "play game.cue --=1", ""},
+        {{"play", "game.cue", "--quick=yes"}, "", "--quick takes no value"},
+        {{"demo", "d", "--loop=1"}, "", "--loop takes no value"},
+        {{"prepare-web", "d", "o", "--artwork=1"}, "", "--artwork takes no value"},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        for (const auto& a : c.args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        const Dispatch d = dispatch(c.args);
+        EXPECT_EQ(d.ran, c.ran);
+        EXPECT_EQ(d.status, c.error.empty() ? 0 : 1);
+        EXPECT_EQ(d.error, c.error.empty() ? "" : c.error + "\n");
+    }
+}
+
 // The preview commands' own words are read before the disc is opened.
 TEST(Cli, PreviewWordsAreCheckedFirst) {
     const struct {

@@ -142,13 +142,16 @@ std::string_view help_of(const PageInputs& in, const menu::Row& row) {
     return runtime::help(in.runtime, row.item, row.help);
 }
 
-// The label column: as wide as the longest label, but leaving a control
-// the width of a choice list, and never narrower than the least column.
-float label_width(const std::vector<menu::Row>& rows, float available) {
+// The label column: as wide as the longest label, but leaving the page's
+// widest control its room, and never narrower than the least column.
+float label_width(const std::vector<menu::Row>& rows, std::span<const uint32_t> samples, float available) {
     float longest = 0;
-    for (const menu::Row& row : rows)
+    float control = kChoiceWidth;
+    for (const menu::Row& row : rows) {
         longest = std::max(longest, ImGui::CalcTextSize(row.label.data(), row.label.data() + row.label.size()).x);
-    const float room = available - ImGui::GetStyle().ItemSpacing.x - kChoiceWidth;
+        control = std::max(control, control_width(row, samples));
+    }
+    const float room = available - ImGui::GetStyle().ItemSpacing.x - control;
     return std::max(std::min(longest, room), kLabelLeast);
 }
 
@@ -240,7 +243,7 @@ void rows_list(PageInputs& in, const std::vector<menu::Row>& rows) {
         actors::show(*GImGui, in.menu, in.picker ? in.picker->library : nullptr, in.runtime, in.edits);
     // The label column as wide as the page's longest label, unless that
     // leaves the controls too little; longer labels then wrap.
-    const float labels = label_width(rows, ImGui::GetContentRegionAvail().x);
+    const float labels = label_width(rows, in.samples, ImGui::GetContentRegionAvail().x);
     for (size_t i = 0; i < rows.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
         available_ui(*GImGui, in.runtime, rows[i].item, [&] { row_line(in, rows[i], i, labels); });

@@ -308,7 +308,9 @@ void choice_box(const menu::Row& row, const std::vector<std::string>& options, s
     std::optional<size_t> current;
     for (size_t i = 0; i < options.size() && !current; ++i)
         if (options[i] == row.value) current = i;
-    ImGui::SetNextItemWidth(kChoiceWidth);
+    // Wide enough for its longest option where the row has the room.
+    const float room = std::max(ImGui::GetContentRegionAvail().x, kChoiceWidth);
+    ImGui::SetNextItemWidth(std::min(choice_width(options), room));
     if (!ImGui::BeginCombo("##choice", row.value.c_str(), ImGuiComboFlags_HeightLargest)) return;
     for (size_t i = 0; i < options.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
@@ -358,6 +360,19 @@ std::optional<std::vector<std::string>> choices(const menu::Item& item, std::spa
     if (!names) return std::nullopt;
     out.assign(names->begin(), names->end());
     return out;
+}
+
+float choice_width(std::span<const std::string> options) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    float widest = 0;
+    for (const std::string& option : options) widest = std::max(widest, ImGui::CalcTextSize(option.c_str()).x);
+    // The value's text between the frame's padding, then the arrow's square.
+    return std::max(kChoiceWidth, std::ceil(widest + style.FramePadding.x * 2 + ImGui::GetFrameHeight()));
+}
+
+float control_width(const menu::Row& row, std::span<const uint32_t> samples) {
+    if (control(row, samples) != Control::Choice) return kChoiceWidth;
+    return choice_width(*choices(row.item, samples));
 }
 
 Control control(const menu::Row& row, std::span<const uint32_t> samples) {

@@ -43,6 +43,12 @@ Control control(const menu::Row& row, std::span<const uint32_t> samples);
 // The options of a choice row in order, or none for a row without a list.
 std::optional<std::vector<std::string>> choices(const menu::Item& item, std::span<const uint32_t> samples);
 
+// A choice list's box width: kChoiceWidth, or more where an option's text
+// needs it. A row's control asks that much room of its line (kChoiceWidth
+// for any other control).
+float choice_width(std::span<const std::string> options);
+float control_width(const menu::Row& row, std::span<const uint32_t> samples);
+
 // Draws the row's control and appends its edits.
 Response widget(ImGuiContext& context, const menu::Row& row, menu::Menu& menu, std::span<const uint32_t> samples,
                 std::vector<Edit>& edits);

@@ -5,6 +5,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cmath>
 #include <limits>
 #include <map>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "pc/renderer/renderer.h"
 #include "pc/settings_rows/rows.h"
 #include "pc/settings_window/overlay.h"
+#include "pc/settings_window/overlay/widget.h"
 #include "pc/settings/settings.h"
 #include "pc/settings_window/picker.h"
 #include "pc/visuals/pack/pack.h"
@@ -97,13 +99,14 @@ TEST(SettingsWindow, TheSizesFollowTheScreen) {
         float w, h;
         bool compact;
         float list, height, body;
+        float pages;  // the list as drawn: its longest label, and its bar where it scrolls
     };
     const Case cases[] = {
-        {1280, 720, false, 126, 672, 515},
-        {1280, 559, true, 110, 511, 354},
-        {719, 800, true, 110, 752, 595},
-        {800, 250, true, 110, 202, 100},
-        {800, 240, true, 110, 200, 100},
+        {1280, 720, false, 126, 672, 515, 126},
+        {1280, 559, true, 110, 511, 354, 140},
+        {719, 800, true, 110, 752, 595, 126},
+        {800, 250, true, 110, 202, 100, 140},
+        {800, 240, true, 110, 200, 100, 140},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
@@ -115,7 +118,7 @@ TEST(SettingsWindow, TheSizesFollowTheScreen) {
         EXPECT_EQ(g.minimum_width, std::min(c.w - 32, 480.0f));
         EXPECT_EQ(g.maximum_height, c.h - 24);
         // Drawn: the first use takes the default place and size, and the
-        // page list its column's width.
+        // page list at least its column's width.
         Shown s(c.w, c.h);
         s.frames(2);
         const ImGuiWindow* w = s.window();
@@ -126,7 +129,30 @@ TEST(SettingsWindow, TheSizesFollowTheScreen) {
         EXPECT_EQ(w->Size.y, c.height);
         const ImGuiWindow* pages = s.child(w, "##settings-pages");
         ASSERT_NE(pages, nullptr);
-        EXPECT_EQ(pages->Size.x, c.list);
+        EXPECT_EQ(pages->Size.x, c.pages);
+    }
+}
+
+// A window a small screen squeezed takes its default size again when the
+// screen grows back; one the player sized within the screen keeps its size.
+TEST(SettingsWindow, ASqueezedWindowGrowsBackWithTheScreen) {
+    Shown s(200, 150);
+    s.frames(2);
+    ASSERT_NE(s.window(), nullptr);
+    EXPECT_EQ(s.window()->Size.x, 168);
+    EXPECT_EQ(s.window()->Size.y, 126);
+    s.gui.io().DisplaySize = ImVec2(1280, 720);
+    s.frames(2);
+    EXPECT_EQ(s.window()->Size.x, 610);
+    EXPECT_EQ(s.window()->Size.y, 672);
+    s.gui.make_current();
+    ImGui::SetWindowSize(kWindowTitle, ImVec2(500, 400));
+    ImGui::SetCurrentContext(nullptr);
+    for (const ImVec2 screen : {ImVec2(900, 560), ImVec2(1280, 720)}) {
+        s.gui.io().DisplaySize = screen;
+        s.frames(2);
+        EXPECT_EQ(s.window()->Size.x, 500);
+        EXPECT_EQ(s.window()->Size.y, 400);
     }
 }
 
@@ -410,13 +436,10 @@ TEST(SettingsWindow, EditsTheRuntimeCannotCarryOutAreDropped) {
 }
 
 
-// The characters a window drew in `rgb`, in order, read back from its
-// glyph quads (four corners, two triangles) through the font's atlas
-// corners; 0 for a quad that is no glyph of `font`, such as a cut one.
-std::u32string drawn_in(const ImGuiWindow& window, ImU32 rgb, const ImFont& font) {
-    std::map<std::pair<float, float>, char32_t> corners;
-    for (const ImFontGlyph& glyph : font.Glyphs) corners[{glyph.U0, glyph.V0}] = glyph.Codepoint;
-    std::u32string out;
+// Each quad a window drew (four corners, two triangles), in order: its
+// corners.
+template <class Visit>
+void each_quad(const ImGuiWindow& window, Visit&& visit) {
     const ImDrawList& list = *window.DrawList;
     for (const ImDrawCmd& cmd : list.CmdBuffer) {
         const auto index = [&](unsigned k) { return cmd.VtxOffset + list.IdxBuffer[int(cmd.IdxOffset + k)]; };
@@ -429,12 +452,43 @@ std::u32string drawn_in(const ImGuiWindow& window, ImU32 rgb, const ImFont& font
                 continue;
             }
             k += 6;
-            const ImDrawVert& corner = list.VtxBuffer[int(first)];
-            if ((corner.col & 0x00FFFFFF) != rgb) continue;
-            const auto found = corners.find({corner.uv.x, corner.uv.y});
-            out += found == corners.end() ? char32_t(0) : found->second;
+            visit(&list.VtxBuffer[int(first)]);
         }
     }
+}
+
+// The characters a window drew in `rgb`, in order, read back from its
+// glyph quads through the font's atlas corners; 0 for a quad that is no
+// glyph of `font`, such as a cut one.
+std::u32string drawn_in(const ImGuiWindow& window, ImU32 rgb, const ImFont& font) {
+    std::map<std::pair<float, float>, char32_t> corners;
+    for (const ImFontGlyph& glyph : font.Glyphs) corners[{glyph.U0, glyph.V0}] = glyph.Codepoint;
+    std::u32string out;
+    each_quad(window, [&](const ImDrawVert* corner) {
+        if ((corner->col & 0x00FFFFFF) != rgb) return;
+        const auto found = corners.find({corner->uv.x, corner->uv.y});
+        out += found == corners.end() ? char32_t(0) : found->second;
+    });
+    return out;
+}
+
+// The glyphs of `font` a window drew in `rgb` that are cut: narrower than
+// their shape (clipping to a box keeps a glyph's first corner and trims its
+// right side), or reaching past the window's right edge, which hides them.
+std::u32string cut_in(const ImGuiWindow& window, ImU32 rgb, const ImFont& font) {
+    std::map<std::pair<float, float>, const ImFontGlyph*> corners;
+    for (const ImFontGlyph& glyph : font.Glyphs) corners[{glyph.U0, glyph.V0}] = &glyph;
+    std::u32string out;
+    each_quad(window, [&](const ImDrawVert* corner) {
+        if ((corner->col & 0x00FFFFFF) != rgb) return;
+        const auto found = corners.find({corner->uv.x, corner->uv.y});
+        if (found == corners.end()) return;
+        const ImFontGlyph& glyph = *found->second;
+        const float width = corner[2].pos.x - corner[0].pos.x, height = corner[2].pos.y - corner[0].pos.y;
+        if (width * (glyph.Y1 - glyph.Y0) < height * (glyph.X1 - glyph.X0) - 0.01f ||
+            corner[2].pos.x > window.InnerClipRect.Max.x + 0.5f)
+            out += char32_t(glyph.Codepoint);
+    });
     return out;
 }
 
@@ -476,6 +530,93 @@ TEST(SettingsWindow, EveryRowLabelReadsWholeOnEveryPage) {
                     EXPECT_TRUE(drawn == whole) << menu::label(page) << ": " << rows[i].label;
                 }
             }
+        }
+    }
+}
+
+// Nothing the window writes at its first size is cut, neither a page's
+// name in the list (a list that scrolls gives its bar room of its own) nor
+// a choice's value in its box (the longest ones chosen), on every page, on
+// the default screen, at 900 x 560, on the largest compact one and on a
+// small one.
+TEST(SettingsWindow, NoTextIsCutOnAnyPageAtSmallSizes) {
+    const ImVec2 screens[] = {{1280, 720}, {900, 560}, {719, 559}, {640, 400}};
+    for (const ImVec2 screen : screens) {
+        const Geometry shape = geometry(screen.x, screen.y);
+        {
+            const float width = std::min(shape.default_width, shape.maximum_width);
+            SCOPED_TRACE(testing::Message() << screen.x << " x " << screen.y << ", window " << width);
+            Shown s(screen.x, screen.y);
+            s.settings.dismemberment.head_rest = morvek_core::game::dismemberment::HeadRest::Varied;
+            s.settings.sheathing.unarmed_style = morvek_core::game::sheathing::UnarmedStyle::Brennomar;
+            s.settings.behavior_profiles.idle = morvek_core::ai::profiles::Idle::TracePlayer;
+            s.gui.make_current();
+            ImGui::SetWindowSize(kWindowTitle, ImVec2(width, shape.default_height));
+            const ImU32 text = ImGui::GetColorU32(ImGuiCol_Text) & 0x00FFFFFF;
+            const ImU32 weak = ImGui::GetColorU32(ImGuiCol_TextDisabled) & 0x00FFFFFF;
+            ImGui::SetCurrentContext(nullptr);
+            const ImFont& font = *s.gui.io().Fonts->Fonts[0];
+            for (const Page page : menu::kPages) {
+                s.menu.select_page(page);
+                const std::vector<menu::Row> rows = menu::rows(page, s.settings, s.tools, false);
+                // The page's first row, then each choice row scrolled into view.
+                for (size_t i = 0; i < std::max<size_t>(rows.size(), 1); ++i) {
+                    if (i > 0 && control(rows[i], s.samples) != Control::Choice) continue;
+                    s.menu.selected = i;
+                    s.menu.moved = true;
+                    s.frames(3);
+                    const ImGuiWindow* w = s.window();
+                    ASSERT_NE(w, nullptr);
+                    const ImGuiWindow* list = s.child(w, "##settings-pages");
+                    ASSERT_NE(list, nullptr);
+                    std::u32string name;
+                    for (const char c : menu::label(page))
+                        if (c != ' ') name += char32_t(c);
+                    EXPECT_NE(drawn_in(*list, text, font).find(name), std::u32string::npos) << menu::label(page);
+                    for (const ImGuiWindow* c : s.gui.context()->Windows) {
+                        if (!c->Active || c->RootWindow != w) continue;
+                        for (const ImU32 rgb : {text, weak}) {
+                            const std::u32string cut = cut_in(*c, rgb, font);
+                            EXPECT_TRUE(cut.empty()) << menu::label(page) << " / "
+                                                     << (rows.empty() ? "" : rows[i].label) << " in " << c->Name
+                                                     << ": " << std::string(cut.begin(), cut.end());
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The footer's hint reads whole and in view at the window's least width
+// too, on its own lines under the reset button when they do not fit beside.
+TEST(SettingsWindow, TheFooterHintReadsWholeAtTheLeastWidth) {
+    for (const ImVec2 screen : {ImVec2(1280, 720), ImVec2(900, 560)}) {
+        const Geometry shape = geometry(screen.x, screen.y);
+        for (const float width : {shape.default_width, shape.minimum_width}) {
+            SCOPED_TRACE(testing::Message() << screen.x << " x " << screen.y << ", window " << width);
+            Shown s(screen.x, screen.y);
+            s.gui.make_current();
+            ImGui::SetWindowSize(kWindowTitle, ImVec2(width, shape.default_height));
+            const ImU32 weak = ImGui::GetColorU32(ImGuiCol_TextDisabled) & 0x00FFFFFF;
+            ImGui::SetCurrentContext(nullptr);
+            s.frames(3);
+            const ImGuiWindow* w = s.window();
+            ASSERT_NE(w, nullptr);
+            const ImFont& font = *s.gui.io().Fonts->Fonts[0];
+            std::u32string hint;
+            for (const char* at = "Arrows / D-pad: select & change \u00b7 Double-click numbers to type"; *at;) {
+                unsigned int c = 0;
+                at += ImTextCharFromUtf8(&c, at, nullptr);
+                if (c != ' ') hint += char32_t(c);
+            }
+            EXPECT_NE(drawn_in(*w, weak, font).find(hint), std::u32string::npos);
+            EXPECT_TRUE(cut_in(*w, weak, font).empty());
+            float bottom = 0;
+            each_quad(*w, [&](const ImDrawVert* corner) {
+                if ((corner->col & 0x00FFFFFF) == weak) bottom = std::max(bottom, corner[2].pos.y);
+            });
+            EXPECT_LE(bottom, w->InnerClipRect.Max.y);
         }
     }
 }

@@ -456,6 +456,8 @@ TEST(PlayCommand, BadOptionsEndBeforeAnyDisc) {
         {{"play", "game.cue", "--mission"}, "Launch options require a value\n"},
         {{"play", "--record", "a", "--record", "b"}, "Play accepts one --record DIRECTORY\n"},
         {{"play", "--mission", "11"}, "Mission must be 1–10 or training\n"},
+        {{"play", "--mission=11"}, "Mission must be 1–10 or training\n"},
+        {{"play", "--quick=1"}, "--quick takes no value\n"},
         {{"play", "--morvek2", "m2.cue"}, "m2.cue: No such file or directory\n"},
     };
     for (const auto& c : cases) {

@@ -233,12 +233,14 @@ TEST(ApplicationStartup, TheQuickLaunchersFirstRow) {
         bool saved;
         uint64_t mission;
         std::optional<Difficulty> command_line;
+        bool named;  // the command line named options (`--mission 1` too)
         uint64_t row;
     } cases[] = {
-        {"saved, no options", true, 1, std::nullopt, campaign::kContinueRow},
-        {"saved, a mission chosen", true, 3, std::nullopt, campaign::kStartRow},
-        {"saved, a difficulty chosen", true, 1, Difficulty::Hard, campaign::kStartRow},
-        {"nothing saved", false, 1, std::nullopt, campaign::kStartRow},
+        {"saved, no options", true, 1, std::nullopt, false, campaign::kContinueRow},
+        {"saved, a mission chosen", true, 3, std::nullopt, true, campaign::kStartRow},
+        {"saved, the first mission named", true, 1, std::nullopt, true, campaign::kStartRow},
+        {"saved, a difficulty chosen", true, 1, Difficulty::Hard, true, campaign::kStartRow},
+        {"nothing saved", false, 1, std::nullopt, false, campaign::kStartRow},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,6 +253,7 @@ TEST(ApplicationStartup, TheQuickLaunchersFirstRow) {
         }
         b.startup.quick = true;
         b.startup.difficulty = c.command_line;
+        b.startup.options_named = c.named;
         b.options.mission = c.mission;
         auto app = build(b);
         ASSERT_TRUE(app);
@@ -312,6 +315,39 @@ TEST(ApplicationNotice, KeptWhileTheSettingsWindowIsOpen) {
     b.clock.advance(std::chrono::milliseconds(100));
     EXPECT_EQ(app->track_notice(), "");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Enter a coordinate within +/-320000\n");
+}
+
+// Why a first run took its look is on the settings window's status line
+// the first time the window opens, also after its five seconds over the
+// game have gone; printed once, and not brought back after that.
+TEST(ApplicationNotice, TheFirstRunsLookIsExplainedWhenTheSettingsWindowFirstOpens) {
+    for (const bool late : {false, true}) {
+        SCOPED_TRACE(late ? "opened after five seconds" : "opened at once");
+        ApplicationBuilder b;
+        b.renderer_choice = true;
+        auto app = build(b);
+        ASSERT_TRUE(app);
+        ASSERT_TRUE(morvek_test::with_app_view(*app, [](platform::ActiveEventLoop&) {}));
+        const std::string note = app->menu.notice;
+        ASSERT_NE(note.find("is a software renderer"), std::string::npos) << note;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(app->track_notice(), note);
+        if (late) {
+            b.clock.advance(std::chrono::seconds(5));
+            EXPECT_EQ(app->track_notice(), "");
+            EXPECT_EQ(app->menu.notice, "");
+        }
+        app->menu.open = true;
+        EXPECT_EQ(app->track_notice(), note);
+        EXPECT_EQ(app->menu.notice, note);
+        app->menu.open = false;
+        b.clock.advance(std::chrono::seconds(5));
+        EXPECT_EQ(app->track_notice(), "");
+        app->menu.open = true;
+        EXPECT_EQ(app->track_notice(), "");
+        EXPECT_EQ(app->menu.notice, "");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), note + "\n");
+    }
 }
 
 TEST(ApplicationStartup, AShowcaseReadsNoProgressAndAMutedOneIsSilent) {

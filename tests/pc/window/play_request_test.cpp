@@ -15,7 +15,14 @@ TEST(PlayRequest, OptionWalk) {
         EXPECT_FALSE(r.startup.difficulty);
         EXPECT_FALSE(r.record);
         EXPECT_FALSE(r.startup.benchmark);
+        EXPECT_FALSE(r.startup.options_named);
         EXPECT_EQ(r.options, session::Options{});
+    }
+    {
+        // Named, even at their default values; --quick, --record and
+        // --morvek2 are no launch options.
+        EXPECT_TRUE(parse_play({"play", "--mission", "1"}).value().startup.options_named);
+        EXPECT_FALSE(parse_play({"play", "--quick", "--record", "r", "--morvek2", "m.cue"}).value().startup.options_named);
     }
     {
         // A second argument that begins with "--" is no disc.
