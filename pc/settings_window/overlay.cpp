@@ -130,28 +130,35 @@ const ImGuiID kWantedWidth = ImHashStr("##settings-wanted-width");
 const ImGuiID kWantedHeight = ImHashStr("##settings-wanted-height");
 const ImGuiID kCutWidth = ImHashStr("##settings-cut-width");
 const ImGuiID kCutHeight = ImHashStr("##settings-cut-height");
+// The wanted size of a side the window has never been drawn short of.
+constexpr float kDefaultSize = -1;
 
 void regrow(const Geometry& shape) {
     const ImGuiWindow* window = ImGui::FindWindowByName(kWindowTitle);
     if (!window) return;
     const ImGuiStorage& memory = window->StateStorage;
-    const auto side = [&](ImGuiID cut, ImGuiID wanted, float now, float limit) {
-        return memory.GetBool(cut) ? std::max(now, std::min(memory.GetFloat(wanted), limit)) : now;
+    const auto side = [&](ImGuiID cut, ImGuiID wanted, float now, float limit, float fallback) {
+        if (!memory.GetBool(cut)) return now;
+        const float size = memory.GetFloat(wanted, kDefaultSize);
+        return std::max(now, std::min(size < 0 ? fallback : size, limit));
     };
     const ImVec2 now = window->SizeFull;
-    const ImVec2 target(side(kCutWidth, kWantedWidth, now.x, shape.maximum_width),
-                        side(kCutHeight, kWantedHeight, now.y, shape.maximum_height));
+    const ImVec2 target(side(kCutWidth, kWantedWidth, now.x, shape.maximum_width, shape.default_width),
+                        side(kCutHeight, kWantedHeight, now.y, shape.maximum_height, shape.default_height));
     if (target.x > now.x || target.y > now.y) ImGui::SetNextWindowSize(target, ImGuiCond_Always);
 }
 
 // Inside the window: a side short of the screen's limit is the size wanted;
-// one at the limit may have been cut, so a larger wish stays.
+// one at the limit may have been cut, so a larger wish stays. A window first
+// drawn at the limit (opened on a screen too small for it) wants its
+// default, whatever the screen it grows back to makes that.
 void remember_size(const Geometry& shape) {
     ImGuiStorage& memory = ImGui::GetCurrentWindow()->StateStorage;
     const auto keep = [&](ImGuiID cut, ImGuiID wanted, float size, float limit) {
-        const float kept = size < limit ? size : std::max(memory.GetFloat(wanted), size);
+        const float before = memory.GetFloat(wanted, kDefaultSize);
+        const float kept = size < limit ? size : before < 0 ? kDefaultSize : std::max(before, size);
         memory.SetFloat(wanted, kept);
-        memory.SetBool(cut, kept > size);
+        memory.SetBool(cut, kept < 0 || kept > size);
     };
     const ImVec2 size = ImGui::GetCurrentWindow()->SizeFull;
     keep(kCutWidth, kWantedWidth, size.x, shape.maximum_width);
