@@ -174,7 +174,8 @@ void Application::window_kind(platform::ActiveEventLoop& loop, const platform::W
                 benchmarks.cancel(benchmarks_session, "Cancelled: window size changed");
         }
     } else if (std::holds_alternative<ev::CloseRequested>(event.kind)) {
-        loop.exit();
+        // Work typed into the studio is not lost without a question.
+        if (studio.editor.may_quit()) loop.exit();
     } else if (const auto* f = std::get_if<ev::Focused>(&event.kind)) {
         if (!f->focused) {
             if (benchmarks.running() && !benchmarks.state.run->options.offscreen) {
@@ -436,6 +437,10 @@ void Application::keyboard(const ev::KeyboardInput& input) {
 // --- The frame --------------------------------------------------------------------------
 
 void Application::redraw(platform::ActiveEventLoop& loop) {
+    if (studio.editor.quit_anyway) {
+        loop.exit();
+        return;
+    }
     const Instant started = clock();
     // The diagnostic report.
     play.poll_diagnostics();

@@ -179,6 +179,16 @@ TrialFiles::TrialFiles() {
         // (0,31), (63,31) corners) so both triangles cover the face.
         const uint64_t top = 4 * (k % 8);
         faces[k].push_back({4, 0, 0, {top, top + 1, top + 3, top + 2}});
+        const int16_t height = morvek_assets::trial::kTerrainKinds[k].height;
+        if (k >= 1 && k <= 4) {
+            // A ledge's four sides reach from its top to the ground, the
+            // first corner on top (the builder shows a side whose top is
+            // above the neighbour), wound as the top face is.
+            const uint64_t up = 4 * uint64_t(-height);
+            for (uint64_t s = 0; s < 4; ++s)
+                faces[k].push_back({int64_t(s), 0, 1, {up + (s + 1) % 4, up + s, (s + 1) % 4, s}});
+            continue;
+        }
         for (size_t s = 0; s < k % 4; ++s)
             faces[k].push_back({int64_t(s), uint8_t(1 + s % 2), 1 + s, {s, (s + 1) % 4, 4 + s, 4 + (s + 1) % 4}});
     }

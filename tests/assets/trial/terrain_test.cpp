@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "assets/trial/tables.h"
 #include "assets/trial/theme.h"
@@ -212,9 +213,18 @@ TEST(TrialStage, CornerShadesOfShadingOrnamentsAndHigherNeighbours) {
         const Terrain t = build(m, random);
         ASSERT_FALSE(t.parts.empty());
         EXPECT_EQ(t.part_names[0], "TRIAL_CHUNK_2_2");  // a lamp's part follows it
-        // Cell (10, 10), the chunk's fifth cell: its shading corners 1 and 4
-        // touch (9, 10) and are its face's first two corners.
-        const auto shades = corner_shades(t.parts[0].geometry[0].faces[4]);
+        // Cell (10, 10), the chunk's centre (x, z from -1000 to 1000 on the
+        // ground): its shading corners 1 and 4 touch (9, 10) and are its
+        // face's first two corners.
+        const model::Geometry& g = t.parts[0].geometry[0];
+        const auto centre = std::find_if(g.faces.begin(), g.faces.end(), [&](const model::Face& f) {
+            return std::all_of(f.corners.begin(), f.corners.end(), [&](const model::Corner& k) {
+                const auto& p = g.vertices[k.vertex];
+                return std::abs(p[0]) == 1000 && p[1] == 0 && std::abs(p[2]) == 1000;
+            });
+        });
+        ASSERT_NE(centre, g.faces.end()) << int(c.ground);
+        const auto shades = corner_shades(*centre);
         for (size_t k = 0; k < 2; ++k) {
             EXPECT_GE(shades[k], c.low) << int(c.ground) << " corner " << k;
             EXPECT_LE(shades[k], c.high) << int(c.ground) << " corner " << k;
@@ -250,6 +260,55 @@ TEST(TrialStage, RampSideFacesAgainstNeighbours) {
                                [&](const model::Corner& k) { return g.vertices[k.vertex][0] == 1000; });
         }));
         EXPECT_EQ(on_edge, c.edge_faces) << c.what;
+    }
+}
+
+// A ledge on ground closes its edges: a side on each of the four from its
+// top down to the ground, facing out as the top faces up (a missing or
+// inward side draws as a hole under a renderer that culls back faces).
+TEST(TrialStage, ALedgeOnGroundIsClosedOnItsFourSidesFacingOut) {
+    using V = std::array<int64_t, 3>;
+    const auto sub = [](V a, V b) { return V{a[0] - b[0], a[1] - b[1], a[2] - b[2]}; };
+    const auto cross = [](V a, V b) {
+        return V{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    };
+    const auto dot = [](V a, V b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    for (uint8_t tile = 1; tile <= 4; ++tile) {  // the 1 m to 4 m ledges
+        Mission m = bare();
+        for (int16_t z = 9; z <= 11; ++z)
+            for (int16_t x = 9; x <= 11; ++x) m.cell(x, z)->ground = kTrialGround;
+        m.cell(10, 10)->ground = tile;  // the chunk's centre, at x, z 0
+        Random random(1);
+        const Terrain t = build(m, random);
+        ASSERT_EQ(t.parts.size(), 1u) << int(tile);
+        const model::Geometry& g = t.parts[0].geometry[0];
+        const int64_t top = 1000 * kTerrainKinds[tile].height;
+        const auto at = [&](const model::Face& f, size_t k) {
+            const auto& p = g.vertices[f.corners[k].vertex];
+            return V{p[0], p[1], p[2]};
+        };
+        int64_t top_turn = 0;
+        std::set<std::pair<int64_t, int64_t>> outward;  // the sides' directions
+        for (const model::Face& f : g.faces) {
+            int64_t low = at(f, 0)[1], high = low;
+            V centre{};
+            for (size_t k = 0; k < 4; ++k) {
+                const V p = at(f, k);
+                low = std::min(low, p[1]);
+                high = std::max(high, p[1]);
+                for (size_t c = 0; c < 3; ++c) centre[c] += p[c];
+            }
+            const V normal = cross(sub(at(f, 1), at(f, 0)), sub(at(f, 2), at(f, 0)));
+            if (low == top && high == top) top_turn = dot(normal, V{0, -1, 0});
+            if (low == high) continue;
+            EXPECT_EQ(std::make_pair(low, high), std::make_pair(top, int64_t(0))) << int(tile);
+            const V out{centre[0] / 4000, 0, centre[2] / 4000};
+            EXPECT_EQ(std::abs(out[0]) + std::abs(out[2]), 1) << int(tile);
+            outward.insert({out[0], out[2]});
+            EXPECT_GT(dot(normal, out) * (top_turn > 0 ? 1 : -1), 0) << int(tile) << " side " << out[0] << "," << out[2];
+        }
+        EXPECT_NE(top_turn, 0) << int(tile) << ": no top face";
+        EXPECT_EQ(outward.size(), 4u) << int(tile);
     }
 }
 

@@ -28,6 +28,7 @@
 #include "pc/window/overlay/layout.h"
 #include "pc/renderer/overlay.h"
 #include "tests/support/gpu_device.h"
+#include "tests/support/files.h"
 #include "tests/support/gpu_target.h"
 #include "tests/support/gui_harness.h"
 #include "tests/support/lit_frame.h"
@@ -410,6 +411,52 @@ TEST(StudioWindow, EscapeLeavesATextFieldWithWhatWasTyped) {
     EXPECT_EQ(e.tool, 1) << "the press only left the field";
     e.undo(false);
     EXPECT_EQ(e.project.mission.title, before);
+}
+
+// Closing the program window writes the studio's work; when that fails the
+// window asks, naming the file and the reason, and goes only when told.
+TEST(StudioWindow, AClosedWindowWhoseWorkCannotBeSavedAsksBeforeItQuits) {
+    Window s;
+    Editor& e = s.e;
+    e.project.mission.title = "Typed at night";
+    EXPECT_TRUE(e.may_quit()) << "a library that can be written";
+    ASSERT_TRUE(morvek_test::read_text(e.library_path).find("Typed at night") != std::string::npos);
+
+    // The library's folder cannot be made: its name is taken by a file.
+    ASSERT_TRUE(morvek_test::write_text(s.w.dir / "blocked", "a file"));
+    e.library_path = s.w.dir / "blocked" / "level-studio.json";
+    const std::string file = e.library_path.string();
+    const auto modal = [&]() -> const char* {
+        const std::vector<ImGuiWindow*> popups = s.gui.popups();
+        return popups.empty() ? nullptr : popups.back()->Name;
+    };
+    for (const char* answer : {ui::kKeepOpen, ui::kQuitAnyway}) {
+        SCOPED_TRACE(answer);
+        EXPECT_FALSE(e.may_quit());
+        ASSERT_TRUE(e.quit_question.has_value());
+        EXPECT_EQ(e.quit_question->rfind(file + ": ", 0), 0u) << *e.quit_question;
+        EXPECT_GT(e.quit_question->size(), file.size() + 2) << "the reason follows the file";
+        s.frame();
+        s.frame();
+        ASSERT_NE(modal(), nullptr);
+        EXPECT_EQ(std::string(modal()), ui::kQuitQuestion);
+        const GuiHarness::Sweep sweep = s.gui.sweep(modal(), s.body());
+        const auto button = sweep.find(GuiHarness::id(s.gui.window(modal()), answer));
+        ASSERT_NE(button, sweep.end());
+        s.gui.click(button->second.at, s.body());
+        s.frame();
+        EXPECT_FALSE(e.quit_question.has_value());
+        EXPECT_EQ(modal(), nullptr);
+    }
+    EXPECT_TRUE(e.quit_anyway);
+    EXPECT_TRUE(e.may_quit());
+    EXPECT_EQ(e.project.mission.title, "Typed at night") << "nothing is thrown away before the answer";
+
+    // A closed studio holds nothing unsaved: it never asks.
+    Window closed;
+    closed.e.active = false;
+    closed.e.library_path = e.library_path;
+    EXPECT_TRUE(closed.e.may_quit());
 }
 
 TEST(StudioWindow, AHeldButtonKeepsTheGestureOpenAndItsReleaseCommitsOne) {
