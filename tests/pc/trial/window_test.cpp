@@ -565,7 +565,10 @@ TEST(TrialMissionsTab, RemoveDropsALibraryEntryAndSavesTheLibrary) {
 TEST(TrialWindow, AClosedWindowWhoseMissionCannotBeSavedAsksBeforeItQuits) {
     WindowWorld w;
     Editor& e = w.editor;
-    const GuiHarness::Body shown = [&] { e.show(*w.gui.context(), window_disc(), w.dialogs); };
+    std::vector<Action> asked;
+    const GuiHarness::Body shown = [&] {
+        if (const auto action = e.show(*w.gui.context(), window_disc(), w.dialogs)) asked.push_back(*action);
+    };
     e.mission->title = "Typed at night";
     EXPECT_TRUE(e.may_quit()) << "a library that can be written";
     const auto stored = library::Library::load(w.dir / "trials.json");
@@ -597,7 +600,7 @@ TEST(TrialWindow, AClosedWindowWhoseMissionCannotBeSavedAsksBeforeItQuits) {
         w.gui.frame(shown);
         w.gui.key(SDL_SCANCODE_F5, false);
         w.gui.frame(shown);
-        EXPECT_FALSE(e.action.has_value()) << "F5 played behind the question";
+        EXPECT_TRUE(asked.empty()) << "F5 played behind the question";
         const GuiHarness::Sweep sweep = w.gui.sweep(modal(), shown);
         const auto button = sweep.find(GuiHarness::id(w.gui.window(modal()), answer));
         ASSERT_NE(button, sweep.end());
