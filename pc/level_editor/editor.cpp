@@ -179,16 +179,6 @@ Status Editor::persist(bool keep) {
     return library.write(library_path);
 }
 
-bool Editor::may_quit() {
-    if (!active || quit_anyway) return true;
-    const Status saved = persist(true);
-    if (saved.ok()) return true;
-    const std::string file = library_path.string();
-    quit_question = saved.error().find(file) == std::string::npos ? morvek_assets::format("{}: {}", file, saved.error())
-                                                                   : saved.error();
-    return false;
-}
-
 std::optional<size_t> Editor::record(int32_t ticks) {
     const auto [stored, rank] = project.mission.record(ticks, library.record_name);
     if (slot && *slot < library.projects.size()) library.projects[*slot] = project;

@@ -35,6 +35,7 @@
 #include "pc/level_editor/history.h"
 #include "pc/level_editor/project.h"
 #include "pc/level_editor/store.h"
+#include "pc/modal/quit.h"
 #include "pc/renderer/overlay.h"
 #include "pc/settings/graphics.h"
 
@@ -82,7 +83,7 @@ std::string suggested_stem(std::string_view title);
 // library is titled.
 std::string numbered_title(const store::Library& library, std::string_view base);
 
-struct Editor {
+struct Editor : modal::UnsavedWork {
     // Owning fields.
     project::Project project;
     std::string status;  // shown in the bottom bar and over a playtest
@@ -101,11 +102,6 @@ struct Editor {
     std::string password_entry;
     std::vector<std::optional<renderer::overlay::TextureId>> tile_textures;  // per tile of `theme`
     std::optional<Command> command;
-    // Program exit: why the open studio's work could not be written (the
-    // file and the reason) while the window asks; set once the player
-    // chose to quit without it.
-    std::optional<std::string> quit_question;
-    bool quit_anyway = false;
     std::vector<std::pair<std::string, std::string>> appearance_choices;  // (key, label)
     std::map<std::pair<uint8_t, uint64_t>, std::vector<std::pair<uint16_t, std::string>>> bank_sounds;
     std::vector<std::string> track_labels;  // retail music tracks 0 to 18
@@ -182,10 +178,10 @@ struct Editor {
     // project is refused, unless `keep` (program exit) asks for the draft
     // whatever its validity; the next `enter` opens it with its message.
     morvek_assets::Status persist(bool keep = false);
-    // The window's close: true when it may go. The open studio's work is
-    // written first (as `persist` at exit); when that fails the window asks
-    // and goes only once the player says to quit without it.
-    bool may_quit();
+    // The window's close writes the open studio's work as exit does.
+    bool holds_work() const override { return active; }
+    morvek_assets::Status save_at_quit() override { return persist(true); }
+    std::filesystem::path work_file() const override { return library_path; }
     // A playtest's time offered to the mission's best times: the position
     // taken, from 0. The library entry follows; the next persist writes it.
     std::optional<size_t> record(int32_t ticks);

@@ -15,7 +15,6 @@
 #include "assets/format.h"
 #include "pc/level_editor/editor.h"
 #include "pc/level_editor/ui.h"
-#include "pc/modal/fitted.h"
 #include "pc/ui/theme.h"
 
 namespace morvek_pc::level_editor {
@@ -158,20 +157,7 @@ bool Editor::show(ImGuiContext& context, const morvek_assets::game::GameAssets& 
         ImGui::End();
         if (!open) limits_open = false;
     }
-    if (modal::begin_modal(ui::kQuitQuestion, quit_question.has_value(), ui::kQuitWidth)) {
-        ImGui::PushTextWrapPos(0.0f);
-        ImGui::TextUnformatted("Level Studio could not save your work:");
-        ImGui::TextUnformatted(quit_question->c_str());
-        ImGui::TextUnformatted("Quit anyway and lose the unsaved changes?");
-        ImGui::PopTextWrapPos();
-        if (ImGui::Button(ui::kQuitAnyway)) {
-            quit_anyway = true;
-            quit_question.reset();
-        }
-        ImGui::SameLine();
-        if (ImGui::Button(ui::kKeepOpen)) quit_question.reset();
-        ImGui::EndPopup();
-    }
+    show_quit_question({ui::kQuitQuestion, "Level Studio could not save your work:", ui::kKeepOpen});
     ImGui::SetCurrentContext(before);
     // The layout takes the command and ends.
     return true;

@@ -25,9 +25,7 @@ inline constexpr const char* kSidePanel = "##studio-side";
 inline constexpr const char* kCentralPanel = "##studio-view";
 inline constexpr const char* kLimitsWindow = "Project limits";
 inline constexpr const char* kQuitQuestion = "Quit without saving?##studio-quit";
-inline constexpr const char* kQuitAnyway = "Quit without saving";
 inline constexpr const char* kKeepOpen = "Keep the studio open";
-inline constexpr float kQuitWidth = 460;
 inline constexpr const char* kCameraViews = "##studio-camera-views";
 inline constexpr const char* kPlaytestBar = "##studio-playtest";
 

@@ -18,6 +18,7 @@
 #include "assets/trial/mission.h"
 #include "assets/trial/tables.h"
 #include "assets/trial/theme.h"
+#include "pc/modal/quit.h"
 #include "pc/renderer/overlay.h"
 #include "pc/trial/library.h"
 
@@ -69,7 +70,7 @@ struct PlaytestResult {
 };
 PlaytestResult playtest_result(const morvek_core::game::Game& game);
 
-struct Editor {
+struct Editor : modal::UnsavedWork {
     Selection selection;
     std::string status;
     library::Library library = library::Library::defaults();
@@ -150,6 +151,11 @@ struct Editor {
     // asks for it whatever its form; the next `enter` opens it with its
     // message.
     morvek_assets::Status persist(bool keep = false);
+    // The window's close writes the open editor's mission as exit does; a
+    // closed editor saved it when it closed.
+    bool holds_work() const override { return open; }
+    morvek_assets::Status save_at_quit() override { return persist(true); }
+    std::filesystem::path work_file() const override { return library_path; }
     // Back from a playtest: the status line, a best time where it counts,
     // the library saved.
     void finished(const PlaytestResult& result);
@@ -187,6 +193,8 @@ struct Editor {
 
 // The full-screen window of the open editor.
 inline constexpr const char* kWindowName = "##trial-editor";
+inline constexpr const char* kQuitQuestion = "Quit without saving?##trial-quit";
+inline constexpr const char* kKeepOpen = "Keep the editor open";
 
 // Larger files are no mission: an .msn, one 8 KiB memory-card block, or a
 // memory-card manager's save of one block behind its directory frame.

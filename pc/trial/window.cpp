@@ -700,7 +700,8 @@ std::optional<Action> Editor::show(ImGuiContext& context, const morvek_assets::g
         if (const auto* gallery = static_cast<const renderer::overlay::Gallery*>(io.UserData);
             gallery && gallery->changes)
             prepare_textures(*gallery->changes);
-    if (!io.WantTextInput) keyboard(context, disc);
+    // The quit question holds the keys until it is answered.
+    if (!io.WantTextInput && !quit_question) keyboard(context, disc);
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(io.DisplaySize);
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
@@ -708,6 +709,7 @@ std::optional<Action> Editor::show(ImGuiContext& context, const morvek_assets::g
                                    kNoTabbing;
     if (ImGui::Begin(kWindowName, nullptr, flags)) content(context, disc, dialogs);
     ImGui::End();
+    show_quit_question({kQuitQuestion, "The mission editor could not save your mission:", kKeepOpen});
     ImGui::SetCurrentContext(before);
     return std::exchange(action, std::nullopt);
 }

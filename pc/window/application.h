@@ -288,6 +288,9 @@ private:
     // The parts of window_event.
     void touch_action(touch::SystemButton button);
     void window_kind(platform::ActiveEventLoop& loop, const platform::WindowEvent& event);
+    // The window's close: every editor holding work writes it first, and
+    // one that cannot asks before the window goes.
+    bool may_quit();
     void mouse_input(const platform::event::MouseInput& input);
     void keyboard(const platform::event::KeyboardInput& input);
     void redraw(platform::ActiveEventLoop& loop);

@@ -1,10 +1,12 @@
 // The window events: the routing order, the window and pointer kinds, the
 // keyboard rules, one redraw frame, raw mouse look and the wait handler.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
 #include "assets/format.h"
+#include "pc/modal/quit.h"
 #include "pc/startup/select.h"
 #include "pc/window/application.h"
 
@@ -163,6 +165,13 @@ void Application::touch_action(touch::SystemButton button) {
 
 // --- Window and pointer kinds ---------------------------------------------------------
 
+bool Application::may_quit() {
+    const std::array<modal::UnsavedWork*, 2> editors{&studio.editor, &tiles.editor};
+    for (modal::UnsavedWork* work : editors)
+        if (!work->may_quit()) return false;
+    return true;
+}
+
 void Application::window_kind(platform::ActiveEventLoop& loop, const platform::WindowEvent& event) {
     if (const auto* r = std::get_if<ev::Resized>(&event.kind)) {
         // A benchmark run cancels on a resize once its scene has drawn two
@@ -174,8 +183,8 @@ void Application::window_kind(platform::ActiveEventLoop& loop, const platform::W
                 benchmarks.cancel(benchmarks_session, "Cancelled: window size changed");
         }
     } else if (std::holds_alternative<ev::CloseRequested>(event.kind)) {
-        // Work typed into the studio is not lost without a question.
-        if (studio.editor.may_quit()) loop.exit();
+        // Work typed into an editor is not lost without a question.
+        if (may_quit()) loop.exit();
     } else if (const auto* f = std::get_if<ev::Focused>(&event.kind)) {
         if (!f->focused) {
             if (benchmarks.running() && !benchmarks.state.run->options.offscreen) {
@@ -437,7 +446,8 @@ void Application::keyboard(const ev::KeyboardInput& input) {
 // --- The frame --------------------------------------------------------------------------
 
 void Application::redraw(platform::ActiveEventLoop& loop) {
-    if (studio.editor.quit_anyway) {
+    // An answered question lets the window go once no other editor asks.
+    if ((studio.editor.quit_anyway || tiles.editor.quit_anyway) && may_quit()) {
         loop.exit();
         return;
     }

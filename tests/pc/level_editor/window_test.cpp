@@ -22,6 +22,7 @@
 #include "pc/level_editor/editor.h"
 #include "pc/level_editor/ui.h"
 #include "pc/level_editor/ui/viewport.h"
+#include "pc/modal/quit.h"
 #include "pc/settings/menu.h"
 #include "pc/settings/settings.h"
 #include "pc/window/overlay.h"
@@ -430,7 +431,7 @@ TEST(StudioWindow, AClosedWindowWhoseWorkCannotBeSavedAsksBeforeItQuits) {
         const std::vector<ImGuiWindow*> popups = s.gui.popups();
         return popups.empty() ? nullptr : popups.back()->Name;
     };
-    for (const char* answer : {ui::kKeepOpen, ui::kQuitAnyway}) {
+    for (const char* answer : {ui::kKeepOpen, modal::kQuitAnyway}) {
         SCOPED_TRACE(answer);
         EXPECT_FALSE(e.may_quit());
         ASSERT_TRUE(e.quit_question.has_value());

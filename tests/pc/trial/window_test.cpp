@@ -2,6 +2,7 @@
 // colours, the pointer's tools and the lock, the toolbar's undo, and the
 // exchange of missions as files, memory-card blocks and share codes; one
 // frame drawn through the real painter into a PNG.
+#include <SDL_scancode.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -13,6 +14,7 @@
 
 #include "assets/game/game_assets.h"
 #include "assets/trial/editing.h"
+#include "pc/modal/quit.h"
 #include "pc/startup/dialogs.h"
 #include "pc/trial/editor.h"
 #include "pc/trial/grid.h"
@@ -555,6 +557,68 @@ TEST(TrialMissionsTab, RemoveDropsALibraryEntryAndSavesTheLibrary) {
     EXPECT_EQ(w.editor.library.missions.size(), 1u);
     EXPECT_EQ(w.editor.selection, (Selection{Origin::Draft, 0}));
     EXPECT_EQ(w.editor.mission->title, "Second") << "the mission stays current";
+}
+
+// Closing the program window writes the open editor's mission; when that
+// fails the window asks, naming the file and the reason, holds the editor's
+// keys, and goes only when told.
+TEST(TrialWindow, AClosedWindowWhoseMissionCannotBeSavedAsksBeforeItQuits) {
+    WindowWorld w;
+    Editor& e = w.editor;
+    std::vector<Action> asked;
+    const GuiHarness::Body shown = [&] {
+        if (const auto action = e.show(*w.gui.context(), window_disc(), w.dialogs)) asked.push_back(*action);
+    };
+    e.mission->title = "Typed at night";
+    EXPECT_TRUE(e.may_quit()) << "a library that can be written";
+    const auto stored = library::Library::load(w.dir / "trials.json");
+    ASSERT_TRUE(stored.ok()) << stored.error();
+    ASSERT_TRUE(stored->draft);
+    EXPECT_EQ(Mission::decode(*stored->draft).value().title, "Typed at night");
+
+    // The library's folder cannot be made: its name is taken by a file.
+    ASSERT_TRUE(morvek_test::write_text(w.dir / "blocked", "a file"));
+    e.library_path = w.dir / "blocked" / "trials.json";
+    const std::string file = e.library_path.string();
+    const auto modal = [&]() -> const char* {
+        const std::vector<ImGuiWindow*> popups = w.gui.popups();
+        return popups.empty() ? nullptr : popups.back()->Name;
+    };
+    for (const char* answer : {kKeepOpen, modal::kQuitAnyway}) {
+        SCOPED_TRACE(answer);
+        EXPECT_FALSE(e.may_quit());
+        ASSERT_TRUE(e.quit_question.has_value());
+        EXPECT_EQ(e.quit_question->rfind(file + ": ", 0), 0u) << *e.quit_question;
+        EXPECT_GT(e.quit_question->size(), file.size() + 2) << "the reason follows the file";
+        EXPECT_FALSE(e.may_quit()) << "a second close while it asks";
+        w.gui.frame(shown);
+        w.gui.frame(shown);
+        ASSERT_NE(modal(), nullptr);
+        EXPECT_EQ(std::string(modal()), kQuitQuestion);
+        // The editor's shortcuts wait for the answer.
+        w.gui.key(SDL_SCANCODE_F5, true);
+        w.gui.frame(shown);
+        w.gui.key(SDL_SCANCODE_F5, false);
+        w.gui.frame(shown);
+        EXPECT_TRUE(asked.empty()) << "F5 played behind the question";
+        const GuiHarness::Sweep sweep = w.gui.sweep(modal(), shown);
+        const auto button = sweep.find(GuiHarness::id(w.gui.window(modal()), answer));
+        ASSERT_NE(button, sweep.end());
+        w.gui.click(button->second.at, shown);
+        w.gui.frame(shown);
+        EXPECT_FALSE(e.quit_question.has_value());
+        EXPECT_EQ(modal(), nullptr);
+    }
+    EXPECT_TRUE(e.quit_anyway);
+    EXPECT_TRUE(e.may_quit());
+    EXPECT_EQ(e.mission->title, "Typed at night") << "nothing is thrown away before the answer";
+
+    // A closed editor saved its mission when it closed: it never asks.
+    WindowWorld closed;
+    closed.editor.open = false;
+    closed.editor.library_path = e.library_path;
+    EXPECT_TRUE(closed.editor.may_quit());
+    EXPECT_FALSE(closed.editor.quit_question.has_value());
 }
 
 // The Settings tab's objective button appears only for another objective,
