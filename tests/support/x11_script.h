@@ -4,6 +4,8 @@
 // xvfb-run.
 #pragma once
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -58,11 +60,23 @@ inline bool have_x11_tools() {
     return true;
 }
 
+// `command` on a fresh 1280 × 800 virtual screen. Each test program
+// searches for a free display from a number of its own: two xvfb-runs that
+// pick one number at the same moment can both start a server, and the one
+// started last takes the display's socket from the other's programs (their
+// next connection is refused).
+inline std::vector<std::string> under_xvfb(const std::vector<std::string>& command) {
+    std::vector<std::string> argv = {"xvfb-run", "-a", "-n", std::to_string(1000 + getpid() % 30000),
+                                     "-s", "-screen 0 1280x800x24"};
+    argv.insert(argv.end(), command.begin(), command.end());
+    return argv;
+}
+
 // `python3 -c SCRIPT ARGS…` on a fresh 1280 × 800 virtual screen.
 inline std::vector<std::string> x11_script(const std::string& script, const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "python3", "-c", script};
+    std::vector<std::string> argv = {"python3", "-c", script};
     argv.insert(argv.end(), args.begin(), args.end());
-    return argv;
+    return under_xvfb(argv);
 }
 
 }  // namespace morvek_test

@@ -15,6 +15,7 @@
 #include "tests/support/profiled_program.h"
 #include "tests/support/process.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/x11_script.h"
 
 namespace demo_options_test {
 namespace {
@@ -354,9 +355,9 @@ TEST(DemoProgram, EscapeCancelsTheExport) {
         "sys.exit(p.returncode if p.returncode >= 0 else 100 - p.returncode)\n";
     morvek_test::RunOptions o = export_options(home);
     o.env["SDL_VIDEODRIVER"] = std::nullopt;  // X11, where the key comes from
-    const auto ran = morvek_test::run({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "python3", "-c", script,
+    const auto ran = morvek_test::run(morvek_test::under_xvfb({"python3", "-c", script,
                                        program.path().string(), "demo", files.cue.string(), "--clips", "lanterns",
-                                       "--duration", "2", "--video", video.string()},
+                                       "--duration", "2", "--video", video.string()}),
                                       o);
     EXPECT_EQ(ran.status, 1) << ran.out << ran.err;
     EXPECT_TRUE(ran.err.ends_with("Video export cancelled\n")) << ran.err;

@@ -15,6 +15,7 @@
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/x11_script.h"
 
 namespace morvek_pc::diagnostics::environment {
 namespace {
@@ -198,8 +199,8 @@ TEST(ReportSave, TheRealDialogUnderX) {
              {"WAYLAND_DISPLAY", std::nullopt}};
     o.timeout_seconds = 180;
     const morvek_test::RunResult r =
-        morvek_test::run({"xvfb-run", "-a", fs::read_symlink("/proc/self/exe").string(),
-                          "--gtest_also_run_disabled_tests", "--gtest_filter=ReportSave.DISABLED_TheRealDialogInsideXvfb"},
+        morvek_test::run(morvek_test::under_xvfb({fs::read_symlink("/proc/self/exe").string(),
+                          "--gtest_also_run_disabled_tests", "--gtest_filter=ReportSave.DISABLED_TheRealDialogInsideXvfb"}),
                          o);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("[  PASSED  ] 1 test."), std::string::npos) << r.out;

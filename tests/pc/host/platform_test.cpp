@@ -19,6 +19,7 @@
 #include "tests/support/env.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/process.h"
+#include "tests/support/x11_script.h"
 
 namespace morvek_pc::host::platform {
 namespace {
@@ -477,8 +478,8 @@ void passes_inside_xvfb(const std::string& name, std::map<std::string, std::opti
     o.env.merge(env);
     o.timeout_seconds = 120;
     const morvek_test::RunResult r = morvek_test::run(
-        {"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", std::filesystem::read_symlink("/proc/self/exe").string(),
-         "--gtest_also_run_disabled_tests", "--gtest_filter=Window." + name},
+        morvek_test::under_xvfb({std::filesystem::read_symlink("/proc/self/exe").string(),
+         "--gtest_also_run_disabled_tests", "--gtest_filter=Window." + name}),
         o);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     ASSERT_NE(r.out.find("[  PASSED  ] 1 test."), std::string::npos) << r.out;

@@ -15,6 +15,7 @@
 #include "tests/support/process.h"
 #include "tests/support/profiled_program.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/x11_script.h"
 
 namespace morvek2_benchmark_run {
 namespace {
@@ -41,9 +42,9 @@ TEST(Morvek2NativeBenchmarkProgram, TheKitDiscsFourScenesAreMeasuredAndReported)
              {"WAYLAND_DISPLAY", std::nullopt}};
     o.timeout_seconds = 600;
     const morvek_test::RunResult r =
-        morvek_test::run({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", program.path().string(), "benchmark",
+        morvek_test::run(morvek_test::under_xvfb({program.path().string(), "benchmark",
                           kit.cue.string(), "--seconds", "2", "--size", "320x320", "--output", report.string(),
-                          "--offscreen"},
+                          "--offscreen"}),
                          o);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     // One line per scene, in the list's order.

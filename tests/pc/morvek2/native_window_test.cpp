@@ -32,6 +32,7 @@
 #include "tests/support/test_paths.h"
 #include "tests/support/x11_close.h"
 #include "tests/support/view_loop.h"
+#include "tests/support/x11_script.h"
 
 namespace {
 
@@ -121,8 +122,8 @@ TEST(Morvek2NativeWindow, OpensOneTitledWindowWithoutSoundAndClosesCleanly) {
     o.env = child_env(home);
     o.timeout_seconds = 300;
     const morvek_test::RunResult r =
-        morvek_test::run({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "python3", "-c", kOpenAndClose, "wm",
-                          program.path().string(), kit.cue.string(), "--sequence", "9"},
+        morvek_test::run(morvek_test::under_xvfb({"python3", "-c", kOpenAndClose, "wm",
+                          program.path().string(), kit.cue.string(), "--sequence", "9"}),
                          o);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     expect_window_lines(r.out, "9");
@@ -140,8 +141,8 @@ TEST(Morvek2NativeWindow, AWindowAnotherClientDestroysEndsTheRunCleanly) {
     o.env = child_env(home);
     o.timeout_seconds = 300;
     const morvek_test::RunResult r =
-        morvek_test::run({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "python3", "-c", kOpenAndClose,
-                          "destroy", program.path().string(), kit.cue.string(), "--sequence", "28"},
+        morvek_test::run(morvek_test::under_xvfb({"python3", "-c", kOpenAndClose,
+                          "destroy", program.path().string(), kit.cue.string(), "--sequence", "28"}),
                          o);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     expect_window_lines(r.out, "28");

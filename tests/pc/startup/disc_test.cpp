@@ -19,6 +19,7 @@
 #include "tests/support/process.h"
 #include "tests/support/profiled_program.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/x11_script.h"
 
 namespace morvek_pc::startup {
 namespace {
@@ -356,8 +357,8 @@ TEST(PlayCommand, FirstRunBoxFitsTheScreen) {
              {"SDL_VIDEODRIVER", std::nullopt},
              {"WAYLAND_DISPLAY", std::nullopt},
              {"PATH", user.bin.string() + ":/usr/bin:/bin"}};
-    const RunResult r = morvek_test::run({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "python3", "-c", script,
-                                          program.path().string(), png.string()},
+    const RunResult r = morvek_test::run(morvek_test::under_xvfb({"python3", "-c", script,
+                                          program.path().string(), png.string()}),
                                          o);
     ASSERT_EQ(r.status, 0) << r.err;
     int width = 0, height = 0, x = 0, y = 0;

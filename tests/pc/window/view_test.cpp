@@ -29,6 +29,7 @@
 #include "tests/support/view_loop.h"
 #include "tests/support/process.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/x11_script.h"
 
 namespace {
 
@@ -702,8 +703,8 @@ void run_inside_xvfb(const std::string& test, const TempDir& dir) {
              {"WAYLAND_DISPLAY", std::nullopt}};
     o.timeout_seconds = 300;
     const morvek_test::RunResult r = morvek_test::run(
-        {"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", std::filesystem::read_symlink("/proc/self/exe").string(),
-         "--gtest_also_run_disabled_tests", "--gtest_filter=" + test},
+        morvek_test::under_xvfb({std::filesystem::read_symlink("/proc/self/exe").string(),
+         "--gtest_also_run_disabled_tests", "--gtest_filter=" + test}),
         o);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     ASSERT_NE(r.out.find("[  PASSED  ] 1 test."), std::string::npos) << r.out;
