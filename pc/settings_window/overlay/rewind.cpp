@@ -1,6 +1,7 @@
 #include "pc/settings_window/overlay/rewind.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -20,6 +21,7 @@ constexpr float kPanelMargin = 48;
 constexpr float kPanelMinimum = 250;
 constexpr float kPanelMaximum = 640;
 constexpr float kPanelLift = 20;
+constexpr const char* kPanel = "##rewind-panel";
 constexpr uint64_t kLongestSpan = std::numeric_limits<uint64_t>::max() / 2;
 
 constexpr const char* kSeekHelp =
@@ -111,6 +113,13 @@ void timeline(ImGuiContext& context, const TimelineStatus& status, std::vector<E
 
 float panel_width(float screen_width) { return std::clamp(screen_width - kPanelMargin, kPanelMinimum, kPanelMaximum); }
 
+std::optional<float> panel_top(ImGuiContext& context) {
+    const Current current_context(context);
+    const ImGuiWindow* panel = ImGui::FindWindowByName(kPanel);
+    if (!panel || !panel->Active) return std::nullopt;
+    return panel->Pos.y;
+}
+
 void overlay(ImGuiContext& context, const debug::Debug& tools, std::vector<Edit>& edits) {
     const std::optional<TimelineStatus> status = tools.rewind_view.status();
     if (!status || !(status->playing || status->preview) || tools.studio_presentation) return;
@@ -123,7 +132,7 @@ void overlay(ImGuiContext& context, const debug::Debug& tools, std::vector<Edit>
     constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
                                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
                                         ImGuiWindowFlags_NoMove;
-    if (ImGui::Begin("##rewind-panel", nullptr, kFlags)) {
+    if (ImGui::Begin(kPanel, nullptr, kFlags)) {
         ImGui::Dummy(ImVec2(width, 0));
         timeline(context, *status, edits);
     }
