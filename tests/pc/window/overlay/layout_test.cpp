@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -400,12 +401,14 @@ TEST(Layout, TheNoticeKeepsClearOfTheRewindPanelAndTheSettingsWindow) {
         ASSERT_TRUE(panel && panel->Active);
         w.gui.make_current();
         size_t quads = 0;
+        float lowest = 0;
         for (const GuiHarness::Command& command : GuiHarness::commands(*ImGui::GetForegroundDrawList()))
             for (const GuiHarness::Quad& quad : command.quads) {
                 ++quads;
-                EXPECT_LE(quad.max.y, panel->Pos.y) << "above the panel's top";
+                lowest = std::max(lowest, quad.max.y);
             }
         EXPECT_GT(quads, text.size() / 2) << "the notice is drawn";
+        EXPECT_LE(lowest, panel->Pos.y) << "above the panel's top";
         ImGui::SetCurrentContext(nullptr);
     }
 }
