@@ -65,7 +65,7 @@ void timeline(ImGuiContext& context, const TimelineStatus& status, std::vector<E
     const std::string shown = std::to_string(position);
     const bool moved = ImGui::SliderScalar("##rewind-position", ImGuiDataType_U64, &offset, &none, &span, shown.c_str());
     ImGui::EndDisabled();
-    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", kSeekHelp);
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) tooltip(kSeekHelp);
     ImGui::PopItemWidth();
     if (moved && oldest < latest) edits.push_back(Edit{Edit::SeekRewind{oldest + offset}});
 
@@ -106,7 +106,7 @@ void timeline(ImGuiContext& context, const TimelineStatus& status, std::vector<E
         bool recorded = *status.recorded_graphics;
         if (ImGui::Checkbox("Recorded graphics and camera", &recorded))
             edits.push_back(Edit{Edit::RecordedView{recorded}});
-        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", kRecordedHelp);
+        if (ImGui::IsItemHovered()) tooltip(kRecordedHelp);
     }
     ImGui::TextDisabled("Seeking keeps the recorded future. Resume discards only the part after this point.");
 }
