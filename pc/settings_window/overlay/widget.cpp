@@ -341,7 +341,6 @@ void stepper(const menu::Row& row, std::vector<Edit>& edits) {
 
 }  // namespace
 
-
 void tooltip(std::string_view text) {
     // A sentence or so a line, and never wider than the screen.
     constexpr float kWidest = 560.0f;
@@ -484,8 +483,7 @@ Response available_ui(ImGuiContext& context, runtime::Runtime runtime, const men
     ImGui::EndDisabled();
     ImGui::EndGroup();
     const Response response = response_of_last_item();
-    if (reason && response.hovered)
-        tooltip(*reason);
+    if (reason && response.hovered) tooltip(*reason);
     return response;
 }
 
