@@ -136,10 +136,19 @@ Result<LoadedSettings> load_settings(bool render) {
     return LoadedSettings{std::move(loaded), store.take_first_run()};
 }
 
+// The disc is the second game's, either edition: refused by its path otherwise,
+// before any of its files is read.
+Status second_game_disc(const std::filesystem::path& path, const morvek_assets::disc::Disc& disc) {
+    const auto edition = morvek_assets::morvek2::edition::detect(disc);
+    if (!edition.ok()) return fail(startup::naming(path, edition.error()));
+    return {};
+}
+
 Result<morvek_assets::morvek2::DiscInput> open_disc(const std::filesystem::path& path) {
     auto opened = source::platform::open_disc(path);
     if (!opened.ok()) return fail(startup::naming(path, opened.error()));
     morvek_assets::disc::Disc disc = std::move(*opened);
+    MORVEK_TRY(second_game_disc(path, disc));
     morvek_assets::morvek2::BuildProfile profile = MORVEK_TRY(startup::morvek2_supported_build());
     return morvek_assets::morvek2::DiscInput{std::move(disc), std::move(profile)};
 }
@@ -316,6 +325,7 @@ Result<DiscInput> open_second(const std::filesystem::path& path, const CommandPa
     auto opened = source::platform::open_disc_recording(path, nullptr);
     if (!opened.ok()) return fail(startup::naming(path, opened.error()));
     morvek_assets::disc::Disc disc = std::move(*opened);
+    MORVEK_TRY(second_game_disc(path, disc));
     return DiscInput{std::move(disc), MORVEK_TRY(parts.morvek2_profile())};
 }
 
@@ -452,10 +462,11 @@ std::string help_text() {
 
 Status command(const Args& args, const CommandParts& parts) {
     namespace sc = sandbox_command;
-    if (args.size() <= 1 || args[1] == "--help") {
+    if (args.size() >= 2 && args[1] == "--help") {
         sc::print(help_text());
         return {};
     }
+    if (args.size() <= 1) return fail(usage_text());
     const std::string& name = args[0];
     if (name == "inspect-m2" && args.size() == 2) return sc::inspect(args[1], parts);
     const bool render = name == "render-m2";

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "assets/format.h"
+#include "assets/morvek2/edition.h"
 #include "assets/utf8.h"
 #include "pc/source/disc_source.h"
 #include "pc/startup/dialogs.h"
@@ -14,6 +15,21 @@ namespace morvek_pc::startup {
 namespace fs = std::filesystem;
 using morvek_assets::format;
 using morvek_assets::game::GameAssets;
+
+namespace {
+
+// A disc of the second game where the main game's is asked: said as such,
+// with the commands that take it.
+Status main_game_disc(const morvek_assets::disc::Disc& disc) {
+    if (disc.find(morvek_assets::game::kMainPath).ok() ||
+        !disc.find(morvek_assets::morvek2::edition::kExecutablePath).ok())
+        return {};
+    return morvek_assets::fail(
+        "This is a Morvek 2 disc, not Kelvash Dravel: connect it beside the main game's disc (morvek-pc play "
+        "DRAVEL.cue --morvek2 DISC), or play the Japanese one alone (morvek-pc play-m2-jp DISC)");
+}
+
+}  // namespace
 
 void show_error(Dialogs& dialogs, const std::string& message) {
     dialogs.message_box(kErrorTitle, message, BoxLevel::Error);
@@ -28,6 +44,7 @@ Result<GameAssets> open(const fs::path& path, source::platform::archive::DiscCac
     const std::string not_configured = profile.not_configured().message;
     auto opened = [&]() -> Result<GameAssets> {
         auto disc = MORVEK_TRY(source::platform::open_disc_recording(path, nullptr, cache));
+        MORVEK_TRY(main_game_disc(disc));
         auto assets = MORVEK_TRY(GameAssets::open(std::move(disc), std::move(profile)));
         MORVEK_TRY(assets.verify_contents());
         return assets;
@@ -63,11 +80,15 @@ Status verify(const Args& args) {
 
 Status inspect(const Args& args) {
     const auto profile = MORVEK_TRY(supported_build());
-    auto disc = MORVEK_TRY(source::platform::open_disc_recording(fs::path(args.at(1)), nullptr));
-    auto opened = GameAssets::open(std::move(disc), profile);
+    const fs::path path(args.at(1));
+    auto disc = source::platform::open_disc_recording(path, nullptr);
+    if (!disc.ok()) return fail(naming(path, disc.error()));
+    if (const Status second = main_game_disc(*disc); !second.ok()) return fail(naming(path, second.error()));
+    auto opened = GameAssets::open(std::move(*disc), profile);
     if (!opened.ok() && !configured(profile) && opened.error() == profile.not_configured().message)
-        return fail(unconfigured_message(profile, fs::path(args.at(1))));
-    const GameAssets assets = MORVEK_TRY(std::move(opened));
+        return fail(unconfigured_message(profile, path));
+    if (!opened.ok()) return fail(naming(path, opened.error()));
+    const GameAssets assets = std::move(opened).value();
     print_line(stdout, format("Morvek: Kelvash Dravel ({}), {}", morvek_assets::game::kProductCode,
                               morvek_assets::disc::name(assets.disc.format())));
     print_line(stdout, format("MAIN.EXE verified; {} archived assets", assets.afs.entries.size()));

@@ -27,7 +27,7 @@ namespace m2 = morvek_assets::morvek2;
 namespace {
 
 constexpr std::string_view kMainGame = "Kelvash Dravel";
-constexpr std::string_view kM2ExePath = "MORVEK2/GAME.EXE";
+constexpr std::string_view kM2ExePath = m2::edition::kExecutablePath;
 constexpr std::string_view kM2VolumePath = "MORVEK2/VOLUME.DAT";
 
 constexpr std::string_view kVouches =

@@ -7,7 +7,9 @@
 
 #include "pc/morvek2/command.h"
 #include "tests/support/box_log.h"
+#include "tests/support/iso_builder.h"
 #include "tests/support/process.h"
+#include "tests/support/sector_builder.h"
 #include "tests/support/test_paths.h"
 
 namespace morvek_pc::cli {
@@ -123,13 +125,17 @@ TEST(Cli, DispatchTable) {
         {{"prepare-web", "d", "o", "--artwork"}, false, "prepare-web d o --artwork", Ok},
         {{"prepare-web", "d", "o", "--other"}, false, "", Usage},
         {{"benchmark", "d"}, false, "benchmark d", Ok},
+        {{"benchmark"}, false, "", Usage},
         {{"demo", "--list"}, false, "demo --list", Ok},
+        {{"demo"}, false, "", Usage},
         // The second game's commands take any arguments, their name included.
         {{"inspect-m2", "m.cue"}, false, "inspect-m2 m.cue", Ok},
         {{"inspect-m2", "m.cue", "fails"}, false, "inspect-m2 m.cue fails", Failed},
         {{"play-m2"}, false, "play-m2", Ok},
         {{"render-m2", "a", "b", "c"}, false, "render-m2 a b c", Ok},
         {{"play-m2-jp", "m.cue"}, false, "play-m2-jp m.cue", Ok},
+        {{"play-m2-jp"}, false, "", Usage},
+        {{"render-m2-jp", "m.cue"}, false, "", Usage},
         {{"render-m2-jp", "m.cue", "o.png", "--ticks", "3"}, false, "render-m2-jp m.cue o.png --ticks 3", Ok},
     };
     for (const auto& c : cases) {
@@ -225,15 +231,8 @@ TEST(Cli, HelpAndVersionRunNothing) {
         {{"--help"}, "morvek-pc play [DISC] [OPTIONS] [--quick] [--morvek2 DISC]... [--record DIRECTORY]"},
         {{"--help", "x", "y"}, "morvek-pc play [DISC] [OPTIONS] [--quick] [--morvek2 DISC]... [--record DIRECTORY]"},
         {{"play", "--help"}, "morvek-pc play [DISC] [OPTIONS] [--quick] [--morvek2 DISC]... [--record DIRECTORY]"},
-        {{"demo"}, "morvek-pc demo DISC [--clips moon,shadows,motion] [--loop | --exit] [--clean] [--mute] "
-                   "[--duration SECONDS] [--catalog FILE | --studio] [--video OUTPUT.mp4] [--sound]"},
         {{"demo", "--help"}, "morvek-pc demo DISC [--clips moon,shadows,motion] [--loop | --exit] [--clean] [--mute] "
                              "[--duration SECONDS] [--catalog FILE | --studio] [--video OUTPUT.mp4] [--sound]"},
-        {{"benchmark"}, "morvek-pc benchmark DISC [--preset NAME | --auto 30|60|120] [--size WIDTHxHEIGHT] "
-                        "[--seconds 2..120] [--output REPORT.json] [--offscreen]"},
-        {{"play-m2-jp"}, "morvek-pc play-m2-jp MORVEK2.cue [--menu | --sequence ID] [--seed N] [--loadout 4:20]"},
-        {{"render-m2-jp", "m.cue"}, "morvek-pc play-m2-jp MORVEK2.cue [--menu | --sequence ID] [--seed N] "
-                                    "[--loadout 4:20]"},
         {{"render-m2-jp", "--help", "x"}, "morvek-pc play-m2-jp MORVEK2.cue [--menu | --sequence ID] [--seed N] "
                                           "[--loadout 4:20]"},
         {{"-h"}, "morvek-pc play [DISC] [OPTIONS] [--quick] [--morvek2 DISC]... [--record DIRECTORY]"},
@@ -398,6 +397,23 @@ TEST(Cli, RefusalsNameWhatTheyRefuse) {
         std::ofstream(dir / "in.txt") << "1 0\n";
     }
     const std::string missing = (dir / "missing.json").string();
+    // One disc of each game, by the executable each holds: given to the
+    // other game's commands, each is named and told apart.
+    const std::string dravel =
+        morvek_test::write_disc(dir / "dravel",
+                                morvek_test::IsoBuilder().add("MORVEK/MAIN.EXE", std::string(4096, 'x')).build_iso(),
+                                morvek_test::SectorFormat::Iso)
+            .image.string();
+    const std::string second = morvek_test::write_disc(dir / "second",
+                                                       morvek_test::IsoBuilder()
+                                                           .add("SYSTEM.CNF", "BOOT = cdrom:\\VKRM_938.15;1\r\n")
+                                                           .add("MORVEK2/GAME.EXE", std::string(4096, 'x'))
+                                                           .build_iso(),
+                                                       morvek_test::SectorFormat::Iso)
+                                   .image.string();
+    const std::string not_second = dravel + ": This is the Kelvash Dravel disc, not Morvek 2: name the Morvek 2 disc";
+    const std::string not_main = second + ": This is a Morvek 2 disc, not Kelvash Dravel: connect it beside";
+    const std::string out = (dir / "out.png").string();
     struct Case {
         Args args;
         std::string starts;  // the message's start
@@ -416,6 +432,15 @@ TEST(Cli, RefusalsNameWhatTheyRefuse) {
         {{"profile", cue.string()}, cue.string() + ": ", cue.string()},
         {{"verify", cue.string()}, cue.string() + ": ", cue.string()},
         {{"inspect-report", missing}, missing + ": No such file or directory", missing},
+        {{"inspect-m2", dravel}, not_second, "VKRM-93815"},
+        {{"render-m2-jp", dravel, out}, not_second, "VKRM-93815"},
+        {{"replay-m2", dravel, (dir / "in.txt").string()}, not_second, "VKRM-93815"},
+        {{"render-m2", dravel, dravel, out}, not_second, "VKRM-93815"},
+        {{"import-m2-moves", dravel, (dir / "out.m2moves").string()}, not_second, "VKRM-93815"},
+        {{"inspect", second}, not_main, "play-m2-jp DISC"},
+        {{"verify", second}, not_main, "play-m2-jp DISC"},
+        {{"render", second, out}, not_main, "--morvek2 DISC"},
+        {{"export-assets", second, (dir / "pack").string()}, not_main, "--morvek2 DISC"},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -436,6 +461,9 @@ TEST(Cli, RefusalsNameWhatTheyRefuse) {
         EXPECT_EQ(r.err.rfind(c.starts, 0), 0u) << r.err;
         EXPECT_NE(r.err.find(c.names), std::string::npos) << r.err;
     }
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(fs::exists(dir / "out.m2moves"));
+    EXPECT_FALSE(fs::exists(dir / "pack"));
 }
 
 }  // namespace
