@@ -26,9 +26,9 @@ struct Game;
 
 namespace morvek_pc::capture::review {
 
-// Refuses a folder that exists with any entry ("FOLDER: is not empty; give
-// a new or empty folder"), then creates it with any missing parents. Listing
-// and creation failures give "FOLDER: " and the file system's text.
+// Refuses a folder that exists with any entry ("Preview output must be an
+// empty directory"), then creates it with any missing parents. Listing and
+// creation failures give the file system's text.
 morvek_assets::Status prepare_directory(const std::filesystem::path& folder);
 // The same with the refusal's own text.
 morvek_assets::Status prepare_directory(const std::filesystem::path& folder, const std::string& refusal);

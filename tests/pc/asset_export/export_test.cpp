@@ -236,7 +236,7 @@ TEST_F(TemplateExport, FolderRules) {
     EXPECT_EQ(morvek_test::folder_names(dir / "used"), (std::vector<std::string>{".keep"}));
     // A file is no folder.
     ASSERT_TRUE(morvek_test::write_text(dir / "file", "x"));
-    EXPECT_EQ(export_quietly(game, dir / "file").error(), (dir / "file").string() + ": Not a directory");
+    EXPECT_EQ(export_quietly(game, dir / "file").error(), "Not a directory");
 }
 
 TEST_F(TemplateExport, AnAreaMapFailureWritesNoDocuments) {

@@ -199,8 +199,7 @@ TEST(InterfaceExport, Failures) {
     InterfaceDisc disc;
     const TempDir dir;
     ASSERT_TRUE(morvek_test::write_text(dir / "used/.keep", ""));
-    EXPECT_EQ(export_quietly(disc.game, dir / "used").error(),
-              (dir / "used").string() + ": is not empty; give a new or empty folder");
+    EXPECT_EQ(export_quietly(disc.game, dir / "used").error(), "Preview output must be an empty directory");
     EXPECT_TRUE(disc.game.reads.empty());
     EXPECT_EQ(morvek_test::folder_names(dir / "used"), (std::vector<std::string>{".keep"}));
 }
@@ -210,12 +209,10 @@ TEST(PrepareDirectory, NewEmptyUsedAndUnusablePlaces) {
     EXPECT_TRUE(capture::review::prepare_directory(dir / "a/b/c").ok());
     EXPECT_TRUE(fs::is_directory(dir / "a/b/c"));
     EXPECT_TRUE(capture::review::prepare_directory(dir / "a/b/c").ok()) << "an empty folder is taken";
-    EXPECT_EQ(capture::review::prepare_directory(dir / "a").error(),
-              (dir / "a").string() + ": is not empty; give a new or empty folder");
+    EXPECT_EQ(capture::review::prepare_directory(dir / "a").error(), "Preview output must be an empty directory");
     ASSERT_TRUE(morvek_test::write_text(dir / "file", "x"));
-    EXPECT_EQ(capture::review::prepare_directory(dir / "file").error(), (dir / "file").string() + ": Not a directory");
-    EXPECT_EQ(capture::review::prepare_directory(dir / "file/below").error(),
-              (dir / "file/below").string() + ": Not a directory");
+    EXPECT_EQ(capture::review::prepare_directory(dir / "file").error(), "Not a directory");
+    EXPECT_EQ(capture::review::prepare_directory(dir / "file/below").error(), "Not a directory");
 }
 
 // ---------------------------------------------------------------------------
@@ -344,7 +341,7 @@ TEST(InterfaceCommand, ExportsTheKitDisc) {
     const auto again = morvek_test::run({program.path().string(), "export-interface", files.cue.string(), out.string()},
                                         options);
     EXPECT_EQ(again.status, 1);
-    EXPECT_EQ(again.err, out.string() + ": is not empty; give a new or empty folder\n");
+    EXPECT_NE(again.err.find("Preview output must be an empty directory"), std::string::npos) << again.err;
 }
 
 }  // namespace

@@ -261,7 +261,7 @@ TEST_F(GlPreviewModels, TwelveImagesAModelAndTheirIndex) {
                                        std::filesystem::copy_options::overwrite_existing);
     }
     EXPECT_EQ(render(game, dir / "black", std::vector<std::string>{key}, false).error(),
-              (dir / "black").string() + ": is not empty; give a new or empty folder");
+              "Preview output must be an empty directory");
     EXPECT_EQ(render(game, dir / "none", std::vector<std::string>{"nothing"}, false).error(),
               "Unknown model or model group nothing");
     EXPECT_FALSE(std::filesystem::exists(dir / "none"));

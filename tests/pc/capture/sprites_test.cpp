@@ -127,8 +127,7 @@ TEST_F(GlSprites, SixImagesASpriteAndTheirIndex) {
                                std::filesystem::copy_options::overwrite_existing);
 
     // A second run into the same folder is refused before anything is drawn.
-    EXPECT_EQ(render(game, dir / "out", items).error(),
-              (dir / "out").string() + ": is not empty; give a new or empty folder");
+    EXPECT_EQ(render(game, dir / "out", items).error(), "Preview output must be an empty directory");
     EXPECT_EQ(render(game, dir / "other", std::vector<std::string>{"1,2"}).error(), "Invalid sprite index 1,2");
     EXPECT_FALSE(std::filesystem::exists(dir / "other"));
 }
