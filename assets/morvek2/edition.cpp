@@ -4,7 +4,6 @@
 #include <string>
 
 #include "assets/disc.h"
-#include "assets/game/game_assets.h"
 #include "assets/utf8.h"
 
 namespace morvek_assets::morvek2::edition {
@@ -15,20 +14,7 @@ std::string_view label(Edition edition) {
 
 std::string_view boot_name(Edition edition) { return edition == Edition::Europe ? "VKEM_517.36" : "VKRM_938.15"; }
 
-namespace {
-
-// Said where a command that reads the second game is given the first.
-constexpr std::string_view kMainGameDisc =
-    "This is the Kelvash Dravel disc, not Morvek 2: name the Morvek 2 disc here (VKEM-51736 or VKRM-93815)";
-
-bool main_game(const disc::Disc& disc) {
-    return disc.find(game::kMainPath).ok() && !disc.find(kExecutablePath).ok();
-}
-
-}  // namespace
-
 Result<Edition> detect(const disc::Disc& disc) {
-    if (main_game(disc)) return fail(std::string(kMainGameDisc));
     const disc::DiscFile file = MORVEK_TRY(disc.file("SYSTEM.CNF"));
     const Bytes head = MORVEK_TRY(file.read(0, std::min(file.len(), kSystemCnfPrefix)));
     const std::string text = utf8::lossy(std::string_view(reinterpret_cast<const char*>(head.data()), head.size()));

@@ -94,8 +94,7 @@ constexpr Addresses addresses(Edition edition) {
 }
 
 // The edition named in the first 4,096 bytes of the disc's SYSTEM.CNF; the
-// European name wins when both appear. The main game's disc is refused as
-// such, with the disc to name instead.
+// European name wins when both appear.
 Result<Edition> detect(const disc::Disc& disc);
 
 }  // namespace morvek_assets::morvek2::edition

@@ -39,6 +39,7 @@
 #include "pc/session/replay.h"
 #include "pc/settings/store.h"
 #include "pc/source/disc_source.h"
+#include "pc/source/which_game.h"
 #include "pc/startup/disc.h"
 #include "pc/startup/select.h"
 #include "pc/startup/supported_build.h"
@@ -136,11 +137,11 @@ Result<LoadedSettings> load_settings(bool render) {
     return LoadedSettings{std::move(loaded), store.take_first_run()};
 }
 
-// The disc is the second game's, either edition: refused by its path otherwise,
+// The main game's disc given for the second game's is refused by its path,
 // before any of its files is read.
 Status second_game_disc(const std::filesystem::path& path, const morvek_assets::disc::Disc& disc) {
-    const auto edition = morvek_assets::morvek2::edition::detect(disc);
-    if (!edition.ok()) return fail(startup::naming(path, edition.error()));
+    const Status second = source::platform::second_game_disc(disc);
+    if (!second.ok()) return fail(startup::naming(path, second.error()));
     return {};
 }
 

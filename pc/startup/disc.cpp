@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "assets/format.h"
-#include "assets/morvek2/edition.h"
 #include "assets/utf8.h"
 #include "pc/source/disc_source.h"
+#include "pc/source/which_game.h"
 #include "pc/startup/dialogs.h"
 #include "pc/startup/supported_build.h"
 #include "pc/storage/storage.h"
@@ -15,21 +15,6 @@ namespace morvek_pc::startup {
 namespace fs = std::filesystem;
 using morvek_assets::format;
 using morvek_assets::game::GameAssets;
-
-namespace {
-
-// A disc of the second game where the main game's is asked: said as such,
-// with the commands that take it.
-Status main_game_disc(const morvek_assets::disc::Disc& disc) {
-    if (disc.find(morvek_assets::game::kMainPath).ok() ||
-        !disc.find(morvek_assets::morvek2::edition::kExecutablePath).ok())
-        return {};
-    return morvek_assets::fail(
-        "This is a Morvek 2 disc, not Kelvash Dravel: connect it beside the main game's disc (morvek-pc play "
-        "DRAVEL.cue --morvek2 DISC), or play the Japanese one alone (morvek-pc play-m2-jp DISC)");
-}
-
-}  // namespace
 
 void show_error(Dialogs& dialogs, const std::string& message) {
     dialogs.message_box(kErrorTitle, message, BoxLevel::Error);
@@ -44,7 +29,7 @@ Result<GameAssets> open(const fs::path& path, source::platform::archive::DiscCac
     const std::string not_configured = profile.not_configured().message;
     auto opened = [&]() -> Result<GameAssets> {
         auto disc = MORVEK_TRY(source::platform::open_disc_recording(path, nullptr, cache));
-        MORVEK_TRY(main_game_disc(disc));
+        MORVEK_TRY(source::platform::main_game_disc(disc));
         auto assets = MORVEK_TRY(GameAssets::open(std::move(disc), std::move(profile)));
         MORVEK_TRY(assets.verify_contents());
         return assets;
@@ -83,7 +68,8 @@ Status inspect(const Args& args) {
     const fs::path path(args.at(1));
     auto disc = source::platform::open_disc_recording(path, nullptr);
     if (!disc.ok()) return fail(naming(path, disc.error()));
-    if (const Status second = main_game_disc(*disc); !second.ok()) return fail(naming(path, second.error()));
+    if (const Status first = source::platform::main_game_disc(*disc); !first.ok())
+        return fail(naming(path, first.error()));
     auto opened = GameAssets::open(std::move(*disc), profile);
     if (!opened.ok() && !configured(profile) && opened.error() == profile.not_configured().message)
         return fail(unconfigured_message(profile, path));

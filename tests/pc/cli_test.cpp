@@ -450,6 +450,7 @@ TEST(Cli, RefusalsNameWhatTheyRefuse) {
         {{"replay-m2", dravel, (dir / "in.txt").string()}, not_second, "VKRM-93815"},
         {{"render-m2", dravel, dravel, out}, not_second, "VKRM-93815"},
         {{"import-m2-moves", dravel, (dir / "out.m2moves").string()}, not_second, "VKRM-93815"},
+        {{"play", dravel, "--morvek2", dravel}, not_second, "VKRM-93815"},
         {{"inspect", second}, not_main, "play-m2-jp DISC"},
         {{"verify", second}, not_main, "play-m2-jp DISC"},
         {{"render", second, out}, not_main, "--morvek2 DISC"},

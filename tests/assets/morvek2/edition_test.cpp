@@ -64,29 +64,6 @@ TEST(Morvek2Edition, DiscWithoutSystemCnfGivesTheDiscMessage) {
     EXPECT_EQ(detect(*disc).error(), "Missing disc file SYSTEM.CNF");
 }
 
-// The main game's disc, with or without a boot file, is said to be that.
-TEST(Morvek2Edition, TheMainGamesDiscIsToldApart) {
-    const std::string dravel = "This is the Kelvash Dravel disc, not Morvek 2: name the Morvek 2 disc here "
-                               "(VKEM-51736 or VKRM-93815)";
-    const std::string exe(4096, 'x');
-    for (const bool boot : {false, true}) {
-        morvek_test::IsoBuilder iso;
-        iso.add("MORVEK/MAIN.EXE", exe);
-        if (boot) iso.add("SYSTEM.CNF", "BOOT = cdrom:\\MAIN.EXE;1\r\n");
-        auto disc = disc::Disc::detect(std::make_unique<MemoryReadAt>(iso.build()));
-        ASSERT_TRUE(disc.ok());
-        EXPECT_EQ(detect(*disc).error(), dravel) << boot;
-    }
-    // A disc that holds the second game's executable is read as the second game's.
-    morvek_test::IsoBuilder both;
-    both.add("MORVEK/MAIN.EXE", exe)
-        .add("MORVEK2/GAME.EXE", exe)
-        .add("SYSTEM.CNF", "BOOT = cdrom:\\VKRM_938.15;1\r\n");
-    auto disc = disc::Disc::detect(std::make_unique<MemoryReadAt>(both.build()));
-    ASSERT_TRUE(disc.ok());
-    EXPECT_EQ(detect(*disc).value(), Edition::Japan);
-}
-
 TEST(Morvek2Edition, LabelsAndAddressesPerEdition) {
     EXPECT_EQ(label(Edition::Europe), "Morvek 2 (Europe)");
     EXPECT_EQ(label(Edition::Japan), "Morvek 2 (Japan)");
