@@ -63,7 +63,7 @@ const auto kUsageLines = std::to_array<std::string_view>({
     "[--output REPORT.json] [--offscreen]",
     "morvek-pc demo DISC [--clips moon,shadows,motion] [--loop | --exit] [--clean] [--mute] [--duration SECONDS] "
     "[--catalog FILE | --studio] [--video OUTPUT.mp4] [--sound]",
-    "morvek-pc demo --list [--studio]",
+    "morvek-pc demo --list",
     "morvek-pc replay DISC INPUT.txt [OPTIONS] [--capture OUTPUT.png]",
     morvek2::kReplayUsage,
     "morvek-pc check-retail DISC UPDATES.ram.gz [UPDATE_LIMIT | --scenario]",
@@ -72,7 +72,7 @@ const auto kUsageLines = std::to_array<std::string_view>({
     "morvek-pc inspect-report REPORT.json",
     "morvek-pc import-m2-moves MORVEK2.cue OUTPUT.m2moves",
     "morvek-pc inspect-m2 MORVEK2.cue",
-    morvek2::kPlayUsage,
+    "morvek-pc play-m2 DRAVEL.cue MORVEK2.cue [--map ID | --sequence ID] [--guards sword|spear|archer]",
     "morvek-pc render-m2 DRAVEL.cue MORVEK2.cue OUTPUT.png [OPTIONS]",
     "morvek-pc play-m2-jp MORVEK2.cue [--menu | --sequence ID] [--seed N] [--loadout 4:20]",
     "morvek-pc render-m2-jp MORVEK2.cue OUTPUT.png [--sequence ID] [--ticks N] [--buttons HEX]",
@@ -197,7 +197,6 @@ std::string play_help() {
 std::string demo_help() {
     return "morvek-pc demo DISC [--clips moon,shadows,motion] [--loop | --exit] [--clean] [--mute] "
            "[--duration SECONDS] [--catalog FILE | --studio] [--video OUTPUT.mp4] [--sound]\n"
-           "morvek-pc demo --list [--studio]\n"
            "--video renders the clips offline to an MP4 file at 3840x2160 and exactly 60 frames per second, one "
            "chapter per clip; the video is silent unless --sound is given.\n"
            "Keys: Space, P or F3 pause and resume; Left and Right go to the previous and next clip; Home restarts "

@@ -232,7 +232,8 @@ using morvek_assets::morvek2::level::Level;
 
 inline constexpr std::array<std::string_view, 5> kUsageLines = {
     "morvek-pc inspect-m2 MORVEK2.cue",
-    kPlayUsage,
+    "morvek-pc play-m2 DRAVEL.cue MORVEK2.cue [--map ID] [--sequence ID] [--mode native|sandbox] "
+    "[--difficulty easy|normal|hard]",
     "morvek-pc render-m2 DRAVEL.cue MORVEK2.cue OUTPUT.png [OPTIONS]",
     "Japan play defaults to native JP actors, AI, voices, swimming and campaign progression. The selected "
     "sequence determines the original character. F1 opens settings; F6 returns to the launcher. Original "

@@ -58,10 +58,6 @@ Status native_command(const Args& args);
 
 // replay-m2 DISC INPUT [--sequence ID] [--seed N] [--loadout ...]: the
 // headless replay of one area, its rows on standard output.
-// The sandbox's play line, in the overview and in the command's own help.
-inline constexpr std::string_view kPlayUsage =
-    "morvek-pc play-m2 DRAVEL.cue MORVEK2.cue [--map ID] [--sequence ID] [--mode native|sandbox] "
-    "[--difficulty easy|normal|hard]";
 inline constexpr std::string_view kReplayUsage = "morvek-pc replay-m2 MORVEK2.cue INPUT.txt [--sequence ID] [--seed N]";
 Status replay_command(const Args& args);
 

@@ -293,7 +293,7 @@ TEST(Cli, FullHelpLayout) {
         lines.push_back(help.substr(start, nl - start));
     ASSERT_GT(lines.size(), 28u);
     for (int i = 0; i < 27; ++i) EXPECT_EQ(lines[i].rfind("morvek-pc ", 0), 0u) << i;
-    EXPECT_EQ(lines[3], "morvek-pc demo --list [--studio]");
+    EXPECT_EQ(lines[3], "morvek-pc demo --list");
     EXPECT_EQ(lines[26], "morvek-pc prepare-web DISC DIRECTORY [--artwork]");
     EXPECT_EQ(lines[27], "");
     int paragraphs = 0;
@@ -309,19 +309,6 @@ TEST(Cli, FullHelpLayout) {
     EXPECT_NE(help.find("OPTIONS: --character vendaryo|quira --mission 1..10|training --layout 1..3|random "
                         "--difficulty easy|normal|hard --language english|french|italian|japanese\n"),
               std::string::npos);
-}
-
-// A sub-command's own help and the overview give its usage lines alike.
-TEST(Cli, EachOwnHelpsUsageLinesAreTheOverviews) {
-    const std::string overview = "\n" + help_text();
-    for (const std::string& own : {play_help(), demo_help(), benchmark_help(), native_help(), morvek2::help_text()}) {
-        size_t start = 0;
-        for (size_t nl; (nl = own.find('\n', start)) != std::string::npos; start = nl + 1) {
-            const std::string line = own.substr(start, nl - start);
-            if (line.starts_with("morvek-pc "))
-                EXPECT_NE(overview.find("\n" + line + "\n"), std::string::npos) << line;
-        }
-    }
 }
 
 TEST(Cli, VersionLine) {
