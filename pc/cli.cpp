@@ -306,12 +306,12 @@ Status run_with(const Args& input, const Handlers& handlers) {
             print(*help);
             return {};
         }
-    // A call short of the words its usage names is a wrong call, whose usage
-    // goes to the error stream with status 1: a script never takes it for
-    // a run that made its output.
     if (name == "render-m2-jp" || name == "play-m2-jp") {
         const size_t positional = name == "render-m2-jp" ? 3 : 2;
-        if (args.size() < positional) return fail(usage(name));
+        if (args.size() < positional || args[1] == "--help") {
+            print(native_help());
+            return {};
+        }
         return handlers.native(args);
     }
     if (name == "play-m2" || name == "render-m2" || name == "inspect-m2") return handlers.morvek2(args);
@@ -324,7 +324,14 @@ Status run_with(const Args& input, const Handlers& handlers) {
         print(play_help());
         return {};
     }
-    if ((name == "demo" || name == "benchmark") && args.size() == 1) return fail(usage(name));
+    if (name == "demo" && (args.size() == 1 || args[1] == "--help")) {
+        print(demo_help());
+        return {};
+    }
+    if (name == "benchmark" && (args.size() == 1 || args[1] == "--help")) {
+        print(benchmark_help());
+        return {};
+    }
     if (name == "play") return handlers.play(args, *handlers.dialogs);
     for (const Command& c : handlers.table) {
         if (c.name != name) continue;

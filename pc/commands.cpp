@@ -117,6 +117,14 @@ std::vector<std::string> split_commas(const std::string& text) {
     return out;
 }
 
+// A recording that cannot be read at all is refused by its path before the
+// comparison starts.
+Status readable(const std::filesystem::path& recording) {
+    const auto first = storage::read_prefix(recording, 1);
+    if (!first.ok()) return fail(startup::naming(recording, first.error()));
+    return {};
+}
+
 }  // namespace
 
 Status play(const Args& args, startup::Dialogs& dialogs) {
@@ -299,6 +307,7 @@ Status check_retail(const Args& args) {
     if (!opened_disc.ok()) return fail(startup::naming(disc_path, opened_disc.error()));
     auto disc = std::move(*opened_disc);
     const std::filesystem::path recording(args.at(2));
+    MORVEK_TRY(readable(recording));
     if (disc.find(morvek_assets::morvek2::edition::kExecutablePath).ok())
         return retail::morvek2::check(disc, recording, coverage, limit);
     auto profile = MORVEK_TRY(startup::supported_build());
@@ -309,6 +318,7 @@ Status prepare_retail(const Args& args) {
     if (args.size() == 6 && args[5] != "--scenario") return fail(cli::usage(args[0]));
     const auto assets = MORVEK_TRY(opened(std::filesystem::path(args.at(1))));
     const auto coverage = args.size() == 6 ? retail::Coverage::Scenario : retail::Coverage::CompleteMissions;
+    MORVEK_TRY(readable(std::filesystem::path(args.at(2))));
     return retail::check(assets, std::filesystem::path(args.at(2)), coverage, 0,
                          retail::Export{std::filesystem::path(args.at(3)), std::filesystem::path(args.at(4))});
 }

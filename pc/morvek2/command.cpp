@@ -463,11 +463,10 @@ std::string help_text() {
 
 Status command(const Args& args, const CommandParts& parts) {
     namespace sc = sandbox_command;
-    if (args.size() >= 2 && args[1] == "--help") {
+    if (args.size() <= 1 || args[1] == "--help") {
         sc::print(help_text());
         return {};
     }
-    if (args.size() <= 1) return fail(usage_text());
     const std::string& name = args[0];
     if (name == "inspect-m2" && args.size() == 2) return sc::inspect(args[1], parts);
     const bool render = name == "render-m2";

@@ -136,19 +136,14 @@ Result<Reader> Reader::with_addresses(const std::filesystem::path& path, uint32_
     Reader reader;
     reader.stream_ = std::make_unique<Stream>();
     Stream& s = *reader.stream_;
-    // Every refusal names the recording: it is the file the player gave.
-    const auto opened = [&]() -> Status {
-        s.file = process::Descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-        if (!s.file) return morvek_assets::os_fail(errno);
-        if (inflateInit2(&s.z, 16 + MAX_WBITS) != Z_OK) return fail("cannot start the gzip decoder");
-        s.ready = true;
-        std::array<uint8_t, kMagic.size()> magic{};
-        MORVEK_TRY(s.read_exact(magic));
-        if (!std::equal(magic.begin(), magic.end(), kMagic.begin()))
-            return fail("Expected exact-update MVRUN002 recording");
-        return {};
-    }();
-    if (!opened.ok()) return morvek_assets::Error{path.string() + ": " + opened.error(), opened.os_error()};
+    s.file = process::Descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!s.file) return morvek_assets::os_fail(errno);
+    if (inflateInit2(&s.z, 16 + MAX_WBITS) != Z_OK) return fail("cannot start the gzip decoder");
+    s.ready = true;
+    std::array<uint8_t, kMagic.size()> magic{};
+    MORVEK_TRY(s.read_exact(magic));
+    if (!std::equal(magic.begin(), magic.end(), kMagic.begin()))
+        return fail("Expected exact-update MVRUN002 recording");
     // (the image is zeroed by its constructor)
     reader.clock_address_ = clock_address;
     reader.seed_address_ = seed_address;

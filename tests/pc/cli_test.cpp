@@ -125,17 +125,13 @@ TEST(Cli, DispatchTable) {
         {{"prepare-web", "d", "o", "--artwork"}, false, "prepare-web d o --artwork", Ok},
         {{"prepare-web", "d", "o", "--other"}, false, "", Usage},
         {{"benchmark", "d"}, false, "benchmark d", Ok},
-        {{"benchmark"}, false, "", Usage},
         {{"demo", "--list"}, false, "demo --list", Ok},
-        {{"demo"}, false, "", Usage},
         // The second game's commands take any arguments, their name included.
         {{"inspect-m2", "m.cue"}, false, "inspect-m2 m.cue", Ok},
         {{"inspect-m2", "m.cue", "fails"}, false, "inspect-m2 m.cue fails", Failed},
         {{"play-m2"}, false, "play-m2", Ok},
         {{"render-m2", "a", "b", "c"}, false, "render-m2 a b c", Ok},
         {{"play-m2-jp", "m.cue"}, false, "play-m2-jp m.cue", Ok},
-        {{"play-m2-jp"}, false, "", Usage},
-        {{"render-m2-jp", "m.cue"}, false, "", Usage},
         {{"render-m2-jp", "m.cue", "o.png", "--ticks", "3"}, false, "render-m2-jp m.cue o.png --ticks 3", Ok},
     };
     for (const auto& c : cases) {
@@ -231,8 +227,15 @@ TEST(Cli, HelpAndVersionRunNothing) {
         {{"--help"}, "morvek-pc play [DISC] [OPTIONS] [--quick] [--morvek2 DISC]... [--record DIRECTORY]"},
         {{"--help", "x", "y"}, "morvek-pc play [DISC] [OPTIONS] [--quick] [--morvek2 DISC]... [--record DIRECTORY]"},
         {{"play", "--help"}, "morvek-pc play [DISC] [OPTIONS] [--quick] [--morvek2 DISC]... [--record DIRECTORY]"},
+        {{"demo"}, "morvek-pc demo DISC [--clips moon,shadows,motion] [--loop | --exit] [--clean] [--mute] "
+                   "[--duration SECONDS] [--catalog FILE | --studio] [--video OUTPUT.mp4] [--sound]"},
         {{"demo", "--help"}, "morvek-pc demo DISC [--clips moon,shadows,motion] [--loop | --exit] [--clean] [--mute] "
                              "[--duration SECONDS] [--catalog FILE | --studio] [--video OUTPUT.mp4] [--sound]"},
+        {{"benchmark"}, "morvek-pc benchmark DISC [--preset NAME | --auto 30|60|120] [--size WIDTHxHEIGHT] "
+                        "[--seconds 2..120] [--output REPORT.json] [--offscreen]"},
+        {{"play-m2-jp"}, "morvek-pc play-m2-jp MORVEK2.cue [--menu | --sequence ID] [--seed N] [--loadout 4:20]"},
+        {{"render-m2-jp", "m.cue"}, "morvek-pc play-m2-jp MORVEK2.cue [--menu | --sequence ID] [--seed N] "
+                                    "[--loadout 4:20]"},
         {{"render-m2-jp", "--help", "x"}, "morvek-pc play-m2-jp MORVEK2.cue [--menu | --sequence ID] [--seed N] "
                                           "[--loadout 4:20]"},
         {{"-h"}, "morvek-pc play [DISC] [OPTIONS] [--quick] [--morvek2 DISC]... [--record DIRECTORY]"},
@@ -438,6 +441,10 @@ TEST(Cli, RefusalsNameWhatTheyRefuse) {
         {{"render-m2", dravel, dravel, out}, not_second, "VKRM-93815"},
         {{"import-m2-moves", dravel, (dir / "out.m2moves").string()}, not_second, "VKRM-93815"},
         {{"play", dravel, "--morvek2", dravel}, not_second, "VKRM-93815"},
+        // A recording that cannot be read is named.
+        {{"check-retail", second, (dir / "run.ram.gz").string(), "5"},
+         (dir / "run.ram.gz").string() + ": No such file or directory",
+         "run.ram.gz"},
         {{"inspect", second}, not_main, "play-m2-jp DISC"},
         {{"verify", second}, not_main, "play-m2-jp DISC"},
         {{"render", second, out}, not_main, "--morvek2 DISC"},

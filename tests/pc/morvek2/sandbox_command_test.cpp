@@ -146,8 +146,7 @@ TEST(Morvek2SubCommands, HelpUsageAndOptionRefusals) {
         std::string err;
     } cases[] = {
         {{"play-m2", "--help"}, 0, help, ""},
-        {{"render-m2"}, 1, "", usage},
-        {{"inspect-m2"}, 1, "", usage},
+        {{"render-m2"}, 0, help, ""},
         {{"inspect-m2", "--help", "x"}, 0, help, ""},
         {{"play-m2", d}, 1, "", usage},
         {{"render-m2", d, j}, 1, "", usage},

@@ -163,7 +163,7 @@ TEST(Morvek2RetailCheck, DiscAndCoverageAreRefusedBeforeTheRecordingIsRead) {
               "M2 retail checking currently covers bounded gameplay; use --scenario or an update limit");
     EXPECT_EQ(check(japan, missing, Coverage::Prefix, 0).error(), "The update limit must be positive");
     // Only now is the recording opened.
-    EXPECT_EQ(check(japan, missing, Coverage::Prefix, 1).error(), missing.string() + ": No such file or directory");
+    EXPECT_EQ(check(japan, missing, Coverage::Prefix, 1).error(), "No such file or directory");
 }
 
 // One difference at a time in the image of a walked World, each with its

@@ -274,22 +274,21 @@ TEST(RetailReader, ReadsRecordsAndRefusesEachFault) {
     for (const Case& c : cases) EXPECT_EQ(trace(c.make()), c.expected) << c.name;
 }
 
-TEST(RetailReader, OpeningFailsNamingTheFileWithTheSystemsTextOrTheMagicMessage) {
+TEST(RetailReader, OpeningFailsWithTheSystemsTextOrTheMagicMessage) {
     TempDir dir;
-    const auto named = [&](const char* name, const std::string& text) { return (dir / name).string() + ": " + text; };
-    EXPECT_EQ(Reader::open(dir / "missing.ram.gz").error(), named("missing.ram.gz", "No such file or directory"));
+    EXPECT_EQ(Reader::open(dir / "missing.ram.gz").error(), "No such file or directory");
     ASSERT_TRUE(morvek_test::write_bytes(dir / "empty.ram.gz", Bytes{}));
-    EXPECT_EQ(Reader::open(dir / "empty.ram.gz").error(), named("empty.ram.gz", "unexpected end of file"));
+    EXPECT_EQ(Reader::open(dir / "empty.ram.gz").error(), "unexpected end of file");
     // Not gzip at all: zlib's own text.
     ASSERT_TRUE(morvek_test::write_text(dir / "plain.ram.gz", "MVRUN002"));
-    EXPECT_EQ(Reader::open(dir / "plain.ram.gz").error(), named("plain.ram.gz", "incorrect header check"));
+    EXPECT_EQ(Reader::open(dir / "plain.ram.gz").error(), "incorrect header check");
 
     Bytes raw = RetailRecording().raw();
     raw[7] = '1';  // "MVRUN001"
     ASSERT_TRUE(morvek_test::write_bytes(dir / "raw", raw));
     const auto gz = morvek_test::run({"gzip", "-n", "-k", (dir / "raw").string()});
     ASSERT_EQ(gz.status, 0) << gz.err;
-    EXPECT_EQ(Reader::open(dir / "raw.gz").error(), named("raw.gz", "Expected exact-update MVRUN002 recording"));
+    EXPECT_EQ(Reader::open(dir / "raw.gz").error(), "Expected exact-update MVRUN002 recording");
 }
 
 // The gzip tool's member of the same stream reads as zlib's does, and
