@@ -37,7 +37,7 @@ using morvek_audio::Mixer;
 using morvek_audio::Released;
 
 // ---------------------------------------------------------------------------
-// Commands, in kind order 0 to 17. Tones are program x 16 + tone index;
+// Commands, in kind order 0 to 18. Tones are program x 16 + tone index;
 // velocity and pan 0 to 127, 64 the centre.
 
 struct SetBank {
