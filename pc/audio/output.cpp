@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -36,6 +38,13 @@ void prepare(Command& command, uint32_t rate) {
     auto* start = std::get_if<StartThunder>(&command);
     if (!start || start->clap) return;
     if (start->cue && start->cue->intensity > 0.0f) start->clap = thunder::Thunder::make(*start->cue, rate);
+}
+
+std::optional<Delay> update_delay(uint32_t rate, uint32_t percent, uint32_t factor) {
+    // An update is a thirtieth of a second of game time.
+    const uint64_t pace = uint64_t(percent) * factor;
+    if (pace == 0) return std::nullopt;
+    return Delay{uint32_t(std::min<uint64_t>(uint64_t(rate) * 100 / (30 * pace), UINT32_MAX))};
 }
 
 // ---------------------------------------------------------------------------
@@ -104,7 +113,7 @@ void Playback::release(Released&& handle) {
 }
 
 void Playback::update() {
-    while (channel_.commands.pop(scratch_)) apply(std::move(scratch_));
+    while (delayed_ == 0 && channel_.commands.pop(scratch_)) apply(std::move(scratch_));
 }
 
 void Playback::apply(Command&& command) {
@@ -156,6 +165,7 @@ void Playback::apply(Command&& command) {
                    },
                    [&](SetAmbience& c) { m.ambience(c.levels); },
                    [&](SetSoundscape& c) { m.morvek2_ambience(std::move(c.soundscape)); },
+                   [&](Delay& c) { delayed_ = c.frames; },
                },
                command);
 }
@@ -200,17 +210,28 @@ void render_frames(Playback& p, std::span<uint8_t> buffer) {
 }  // namespace
 
 void Playback::render(std::span<uint8_t> buffer) {
-    update();
-    switch (format) {
-        case SampleFormat::S16: render_frames<SampleFormat::S16>(*this, buffer); break;
-        case SampleFormat::S24: render_frames<SampleFormat::S24>(*this, buffer); break;
-        case SampleFormat::S32: render_frames<SampleFormat::S32>(*this, buffer); break;
-        case SampleFormat::U16: render_frames<SampleFormat::U16>(*this, buffer); break;
-        case SampleFormat::U32: render_frames<SampleFormat::U32>(*this, buffer); break;
-        case SampleFormat::F32: render_frames<SampleFormat::F32>(*this, buffer); break;
-        case SampleFormat::F64: render_frames<SampleFormat::F64>(*this, buffer); break;
-    }
-    if (observer_) observer_->rendered(buffer.size() / (sample_bytes(format) * channels));
+    const size_t frame_bytes = sample_bytes(format) * channels;
+    const size_t frames = buffer.size() / frame_bytes;
+    size_t done = 0;
+    do {
+        update();
+        // Up to the end of a running delay, where the commands behind it apply.
+        size_t run = frames - done;
+        if (delayed_ != 0) run = size_t(std::min<uint64_t>(delayed_, run));
+        const std::span<uint8_t> part = buffer.subspan(done * frame_bytes, run * frame_bytes);
+        switch (format) {
+            case SampleFormat::S16: render_frames<SampleFormat::S16>(*this, part); break;
+            case SampleFormat::S24: render_frames<SampleFormat::S24>(*this, part); break;
+            case SampleFormat::S32: render_frames<SampleFormat::S32>(*this, part); break;
+            case SampleFormat::U16: render_frames<SampleFormat::U16>(*this, part); break;
+            case SampleFormat::U32: render_frames<SampleFormat::U32>(*this, part); break;
+            case SampleFormat::F32: render_frames<SampleFormat::F32>(*this, part); break;
+            case SampleFormat::F64: render_frames<SampleFormat::F64>(*this, part); break;
+        }
+        delayed_ -= std::min<uint64_t>(delayed_, run);
+        done += run;
+        if (observer_) observer_->rendered(run);
+    } while (done < frames);
 }
 
 // ---------------------------------------------------------------------------

@@ -37,7 +37,7 @@ using morvek_audio::Mixer;
 using morvek_audio::Released;
 
 // ---------------------------------------------------------------------------
-// Commands, in kind order 0 to 17. Tones are program x 16 + tone index;
+// Commands, in kind order 0 to 18. Tones are program x 16 + tone index;
 // velocity and pan 0 to 127, 64 the centre.
 
 struct SetBank {
@@ -123,13 +123,25 @@ struct SetAmbience {
 struct SetSoundscape {
     morvek_audio::morvek2::Settings soundscape;
 };
+// The commands sent after it wait until this many more frames have been
+// rendered. A window that runs several updates in one frame sends one
+// between them, so that each update's sounds start at its own time instead
+// of all together at the frame's end.
+struct Delay {
+    uint32_t frames = 0;
+};
 
 using Command = std::variant<SetBank, Play, PlayAt, PlayUi, SetMusic, PlayClip, PreviewClip, PreviewEffect,
                              PreviewFrom, SeekMusic, ClearEffects, Pause, SetVolume, SetMix, PlayNote, StartThunder,
-                             SetAmbience, SetSoundscape>;
+                             SetAmbience, SetSoundscape, Delay>;
 
 // Builds what the audio thread must not: a thunder cue's clap at `rate`.
 void prepare(Command& command, uint32_t rate);
+
+// The wait between two updates of one frame at `rate` frames a second, the
+// game running at `percent` x `factor` / 100 of its speed; none when it
+// does not run in time (a speed of 0).
+std::optional<Delay> update_delay(uint32_t rate, uint32_t percent, uint32_t factor);
 
 // ---------------------------------------------------------------------------
 // Sample formats and their writers
@@ -200,8 +212,9 @@ public:
 // rate or layout the device is asked for).
 std::unique_ptr<Device> sdl_device(std::optional<DeviceConfig> request = std::nullopt);
 
-// Sees every command the playback applies and every buffer it renders, on
-// the audio thread (the tests' manual device logs them).
+// Sees every command the playback applies and every buffer it renders (in
+// parts where a delay ends inside it), on the audio thread (the tests'
+// manual device logs them).
 class Observer {
 public:
     virtual void applied(const Command& command) = 0;
@@ -261,11 +274,13 @@ public:
     Playback(const Playback&) = delete;
     Playback& operator=(const Playback&) = delete;
 
-    // Every queued command, in order, without waiting.
+    // Every queued command, in order, without waiting, up to a Delay that
+    // has frames left to run.
     void update();
     void apply(Command&& command);
-    // update, then whole frames of `channels` samples; a trailing partial
-    // frame is left untouched.
+    // Whole frames of `channels` samples, the queued commands applied before
+    // the first and again wherever a Delay ends; a trailing partial frame is
+    // left untouched.
     void render(std::span<uint8_t> buffer);
     void release(Released&& handle) override;
 
@@ -278,6 +293,7 @@ private:
     Channel& channel_;
     Observer* observer_;
     Command scratch_;
+    uint64_t delayed_ = 0;  // frames before the next command applies
 };
 
 // ---------------------------------------------------------------------------

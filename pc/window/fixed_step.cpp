@@ -90,6 +90,10 @@ void Application::advance_simulation(double seconds) {
             step_accumulator -= kUpdateUnits;
         }
         const uint16_t pad = play.update_pad();
+        // A frame's later updates sound at their own time, not with its first.
+        if (count > 0 && audio && !fast)
+            if (const auto delay = audio::output::update_delay(audio->output.rate(), speed, factor))
+                audio->output.send(*delay);
         ++count;
         if (!play.game_tick(pad)) break;
         if (campaign.game.cinematic.active != cinematic && speed != 0) {

@@ -198,6 +198,16 @@ bool Heard::attach(ApplicationBuilder& b, morvek_pc::window::Application& app) {
 
 std::vector<CommandLog::Entry> Heard::entries() {
     device->render(64);
+    // On past every delay still running, so that what waits behind one (the
+    // later updates of a frame) is read too.
+    for (;;) {
+        uint64_t until = 0;
+        for (const auto& e : device->log.entries())
+            if (e.kind == command::kDelay) until = std::max(until, e.frame + uint64_t(e.value));
+        if (until < device->log.frames()) break;
+        // One frame more, in which what waited is applied.
+        device->render(size_t(until - device->log.frames()) + 1);
+    }
     const auto all = device->log.entries();
     std::vector<CommandLog::Entry> fresh(all.begin() + std::ptrdiff_t(seen), all.end());
     seen = all.size();

@@ -103,7 +103,8 @@ morvek_assets::Result<ManualDevice*> attach_audio(ApplicationBuilder& b, morvek_
                                                   const std::filesystem::path& folder);
 
 // The application's audio over a manual device (attach_audio); the commands
-// applied are read back in order, each reading from where the last stopped.
+// applied are read back in order, each reading from where the last stopped
+// and rendering on until no delay holds any back.
 struct Heard {
     TempDir temp;
     ManualDevice* device = nullptr;

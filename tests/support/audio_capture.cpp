@@ -75,6 +75,7 @@ void CommandLog::applied(const output::Command& command) {
         value = music->clip ? double(music->clip->frames.size()) : -1.0;
     if (const auto* volume = std::get_if<output::SetVolume>(&command)) value = volume->percent;
     if (const auto* pause = std::get_if<output::Pause>(&command)) value = pause->paused ? 1 : 0;
+    if (const auto* delay = std::get_if<output::Delay>(&command)) value = delay->frames;
     if (const auto* ambience = std::get_if<output::SetAmbience>(&command))
         for (const float level : ambience->levels) value += level;
     std::array<int64_t, 3> detail{};

@@ -30,7 +30,7 @@ namespace output = morvek_pc::audio::output;
 namespace command {
 inline constexpr size_t kSetBank = 0, kPlay = 1, kPlayAt = 2, kPlayUi = 3, kSetMusic = 4, kPlayClip = 5, kSeekMusic = 9,
                         kClearEffects = 10,
-                        kPause = 11, kSetMix = 13, kPlayNote = 14, kThunder = 15, kAmbience = 16;
+                        kPause = 11, kSetMix = 13, kPlayNote = 14, kThunder = 15, kAmbience = 16, kDelay = 18;
 }  // namespace command
 
 // Every command applied (its kind and the frame it took effect at) and every
@@ -45,7 +45,7 @@ public:
         uint64_t frame;
         // SeekMusic: seconds; SetMusic: the clip's frames (-1 without one);
         // SetVolume: the percent; Pause: 1 paused; SetAmbience: the levels'
-        // sum.
+        // sum; Delay: its frames.
         double value = 0;
         // Play: tone, velocity, pan; PlayNote: tone; PlayClip: volume, pan,
         // looping; SetMix: music, effects, stereo.

@@ -362,6 +362,10 @@ Result<Ran> Transport::advance(P& playback, std::chrono::nanoseconds elapsed, ui
         }
         const uint16_t pad = uint16_t(latched | (host.pad ? host.pad() : o.pad));
         latched = 0;
+        // A frame's later updates sound at their own time, not with its first.
+        if (n > 0 && output != nullptr && !fast && p.factor != 0)
+            if (const auto delay = audio::output::update_delay(output->rate(), p.percentage, p.multiplier))
+                output->send(*delay);
         const Ran ran = MORVEK_TRY(pass(playback, pad, output, host, true));
         if (ran.changed || ran.first || ran.second) {
             audio(playback, pace(options, playback.kind(), playback.cinematic()).fast, output);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <thread>
+#include <utility>
 
 #include "assets/audio/bank.h"
 #include "assets/audio/stream.h"
@@ -27,6 +28,17 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 DeviceConfig f32_stereo(uint32_t rate = 48000, uint32_t channels = 2) {
     return DeviceConfig{rate, channels, SampleFormat::F32, "F32", std::nullopt};
+}
+
+// An output over a stereo float manual device that logs what it applies,
+// its start-up line kept off standard output.
+std::pair<ManualDevice*, Result<Output>> manual_output() {
+    auto device = std::make_unique<ManualDevice>(f32_stereo());
+    ManualDevice* manual = device.get();
+    testing::internal::CaptureStdout();
+    Result<Output> out = Output::make(std::move(device), &manual->log);
+    testing::internal::GetCapturedStdout();
+    return {manual, std::move(out)};
 }
 
 TEST(OutputWriters, TheFormatsTable) {
@@ -187,12 +199,43 @@ TEST(OutputStream, CommandsSentBeforeABufferTakeEffectInIt) {
     EXPECT_EQ(manual->log.frames(), 5u);
 }
 
+// The commands behind a delay apply at its last frame, inside a buffer or
+// buffers later; those before it at once.
+TEST(OutputStream, ADelayHoldsTheCommandsBehindItForItsFrames) {
+    auto [manual, out] = manual_output();
+    ASSERT_TRUE(out);
+    out->send(PlayClip{morvek_test::level_clip(48000, 100, -32768), 127, 0, false});  // -0.5 on the left
+    out->send(Delay{3});
+    out->send(SetVolume{0});
+    out->send(Delay{4});
+    out->send(SetVolume{100});
+    const auto left = [](const std::vector<float>& s) {
+        std::vector<float> l;
+        for (size_t i = 0; i < s.size(); i += 2) l.push_back(s[i]);
+        return l;
+    };
+    EXPECT_EQ(left(manual->render_f32(5)), (std::vector<float>{-0.5f, -0.5f, -0.5f, 0, 0}));
+    EXPECT_EQ(left(manual->render_f32(1)), (std::vector<float>{0}));
+    EXPECT_EQ(left(manual->render_f32(3)), (std::vector<float>{0, -0.5f, -0.5f}));
+    EXPECT_EQ(manual->log.frames(), 9u);
+}
+
+TEST(OutputStream, UpdateDelayIsAnUpdateOfGameTime) {
+    struct Case {
+        uint32_t rate, percent, factor;
+        std::optional<uint32_t> frames;
+    };
+    for (const Case& c : {Case{48000, 100, 1, 1600}, Case{48000, 200, 1, 800}, Case{48000, 50, 1, 3200},
+                          Case{44100, 100, 2, 735}, Case{48000, 0, 1, std::nullopt}, Case{48000, 100, 0, std::nullopt}}) {
+        SCOPED_TRACE(testing::Message() << c.rate << " " << c.percent << " " << c.factor);
+        const std::optional<Delay> delay = update_delay(c.rate, c.percent, c.factor);
+        ASSERT_EQ(delay.has_value(), c.frames.has_value());
+        if (delay) EXPECT_EQ(delay->frames, *c.frames);
+    }
+}
+
 TEST(OutputStream, ARingFullOfCommandsNeverLosesOne) {
-    auto device = std::make_unique<ManualDevice>(f32_stereo());
-    ManualDevice* manual = device.get();
-    testing::internal::CaptureStdout();
-    auto out = Output::make(std::move(device), &manual->log);
-    testing::internal::GetCapturedStdout();
+    auto [manual, out] = manual_output();
     ASSERT_TRUE(out);
     for (int i = 0; i < 3000; ++i) out->send(PlayUi{uint16_t(i)});
     manual->render(16);

@@ -231,6 +231,36 @@ TEST(NativeTransportPacing, UpdatesAndCarriedTimeByFrame) {
     }
 }
 
+// The updates of one frame are an update apart in the output (at 50 %
+// twice as far), so that each one's sounds start at its time; a frame of
+// one update, and updates run back to back, wait for nothing.
+TEST(NativeTransportPacing, AFramesUpdatesAreAnUpdateApartInTheOutput) {
+    struct Case {
+        const char* name;
+        uint64_t options;
+        std::chrono::nanoseconds elapsed;
+        size_t updates;
+        std::vector<uint64_t> delays;
+    };
+    const Case cases[] = {
+        {"three at 100 %", options(100, 1), 100ms, 3, {1600, 1600}},
+        {"two at 50 %", options(50, 1), 134ms, 2, {3200}},
+        {"one", options(100, 1), 34ms, 1, {}},
+        {"speed 0 (back to back)", options(0, 1), 100ms, ::morvek_pc::host::fixed_step::kMaxUpdates, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(Content::Gameplay);
+        ASSERT_TRUE(rig.frame(c.elapsed, c.options).ok());
+        EXPECT_EQ(rig.playback.pads.size(), c.updates);
+        rig.device->render_f32(8000);
+        std::vector<uint64_t> delays;
+        for (const auto& e : rig.device->log.entries())
+            if (e.kind == command::kDelay) delays.push_back(uint64_t(e.value));
+        EXPECT_EQ(delays, c.delays);
+    }
+}
+
 TEST(NativeTransportPacing, ExactlyAQuarterSecondIsNotClamped) {
     // 0.25 s at 200 % fills 15 updates; a clamp to 0.25 s of a longer frame
     // gives the same, while 0.25 s + 1 ns would be clamped.

@@ -466,6 +466,36 @@ TEST(FixedStepAudio, TheRetroLookKeepsItsSettingsForTheAmbience) {
     }
 }
 
+// A frame that runs several updates spaces them by an update's time in the
+// output (each update closes with its ambience), so that their sounds start
+// as far apart as the updates are, not all at the frame's end; at half speed
+// an update lasts twice as long.
+TEST(FixedStepAudio, AFramesUpdatesSoundAnUpdateApart) {
+    ApplicationBuilder b;
+    auto app = b.playing();
+    ASSERT_TRUE(app);
+    Heard heard;
+    ASSERT_TRUE(heard.attach(b, *app));
+    for (const uint16_t speed : {uint16_t(100), uint16_t(50)}) {
+        SCOPED_TRACE(speed);
+        app->debug.simulation_speed_percent = speed;
+        app->advance_simulation(kFrame * 100.0 / speed);
+        heard.device->render(8000);
+        heard.entries();
+        const uint64_t before = app->campaign.game.tick;
+        app->advance_simulation(3 * kFrame * 100.0 / speed);
+        ASSERT_EQ(app->campaign.game.tick - before, 3u);
+        heard.device->render(8000);
+        std::vector<uint64_t> at;
+        for (const auto& e : heard.entries())
+            if (e.kind == kAmbience) at.push_back(e.frame);
+        ASSERT_EQ(at.size(), 3u);
+        const uint64_t gap = 48000 / 30 * 100 / speed;
+        EXPECT_EQ(at[1] - at[0], gap);
+        EXPECT_EQ(at[2] - at[1], gap);
+    }
+}
+
 TEST(FixedStepAudio, PacingSwitchesFastForward) {
     ApplicationBuilder b;
     auto app = b.playing();
