@@ -5,6 +5,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -19,6 +20,7 @@
 #include "pc/settings_window/overlay/widget.h"
 #include "pc/settings/settings.h"
 #include "pc/settings_window/picker.h"
+#include "pc/settings_window/runtime.h"
 #include "pc/visuals/pack/pack.h"
 #include "tests/support/env.h"
 #include "tests/support/files.h"
@@ -617,6 +619,64 @@ TEST(SettingsWindow, TheFooterHintReadsWholeAtTheLeastWidth) {
                 if ((corner->col & 0x00FFFFFF) == weak) bottom = std::max(bottom, corner[2].pos.y);
             });
             EXPECT_LE(bottom, w->InnerClipRect.Max.y);
+        }
+    }
+}
+
+// The help of the selected row reads whole under the page's rows on every
+// page of both games' windows, on the default screen, a 4:3 one and a
+// small one: pages with a section above their rows (the update check and
+// tools of General, the lights of Lighting) give the rows less room, so the
+// help is not pushed below what the page shows.
+TEST(SettingsWindow, TheSelectedRowsHelpReadsWholeOnEveryPage) {
+    constexpr ImU32 kHelpRgb = IM_COL32(167, 188, 204, 0);
+    for (const ImVec2 screen : {ImVec2(1280, 720), ImVec2(1024, 768), ImVec2(800, 600)}) {
+        for (const Runtime game : {Runtime::Main, Runtime::Native}) {
+            SCOPED_TRACE(testing::Message() << screen.x << " x " << screen.y
+                                            << (game == Runtime::Main ? ", main game" : ", second game"));
+            Shown s(screen.x, screen.y);
+            s.runtime = game;
+            s.gui.make_current();
+            const ImFont& font = *s.gui.io().Fonts->Fonts[0];
+            ImGui::SetCurrentContext(nullptr);
+            for (const Page page : menu::kPages) {
+                s.menu.select_page(page);
+                const std::vector<menu::Row> rows = menu::rows(page, s.settings, s.tools, false);
+                if (rows.empty()) continue;
+                s.frames(3);
+                const ImGuiWindow* w = s.window();
+                ASSERT_NE(w, nullptr);
+                std::u32string whole;
+                // Its reason when the runtime lacks it, else its help.
+                const auto reason = runtime::unavailable(game, rows[0].item);
+                const std::string_view help = reason ? *reason : runtime::help(game, rows[0].item, rows[0].help);
+                for (const char* at = help.data(); at < help.data() + help.size();) {
+                    unsigned int c = 0;
+                    at += ImTextCharFromUtf8(&c, at, help.data() + help.size());
+                    if (c != ' ') whole += char32_t(c);
+                }
+                // The help-coloured glyphs in drawing order, each with
+                // whether its area's clip shows it whole.
+                std::u32string drawn;
+                std::vector<bool> seen;
+                for (const ImGuiWindow* c : s.gui.context()->Windows) {
+                    if (!c->Active || c->RootWindow != w) continue;
+                    drawn += drawn_in(*c, kHelpRgb, font);
+                    const ImRect clip = c->InnerClipRect;
+                    each_quad(*c, [&](const ImDrawVert* corner) {
+                        if ((corner->col & 0x00FFFFFF) != kHelpRgb) return;
+                        seen.push_back(corner[0].pos.y >= clip.Min.y - 0.5f && corner[2].pos.y <= clip.Max.y + 0.5f);
+                    });
+                }
+                const size_t at = drawn.find(whole);
+                if (at == std::u32string::npos) {
+                    ADD_FAILURE() << menu::label(page) << ", not drawn: " << help;
+                    continue;
+                }
+                const auto first = seen.begin() + ptrdiff_t(at);
+                const auto hidden = std::count(first, first + ptrdiff_t(whole.size()), false);
+                EXPECT_EQ(hidden, 0) << menu::label(page) << ": " << help;
+            }
         }
     }
 }
