@@ -474,6 +474,17 @@ std::u32string drawn_in(const ImGuiWindow& window, ImU32 rgb, const ImFont& font
     return out;
 }
 
+// A text's characters as drawn_in reads them back: a space draws no glyph.
+std::u32string glyphs_of(std::string_view text) {
+    std::u32string out;
+    for (const char* at = text.data(); at < text.data() + text.size();) {
+        unsigned int c = 0;
+        at += ImTextCharFromUtf8(&c, at, text.data() + text.size());
+        if (c != ' ') out += char32_t(c);
+    }
+    return out;
+}
+
 // The glyphs of `font` a window drew in `rgb` that are cut: narrower than
 // their shape (clipping to a box keeps a glyph's first corner and trims its
 // right side), or reaching past the window's right edge, which hides them.
@@ -523,12 +534,7 @@ TEST(SettingsWindow, EveryRowLabelReadsWholeOnEveryPage) {
                     std::u32string drawn;
                     for (const ImGuiWindow* c : s.gui.context()->Windows)
                         if (c->Active && c->RootWindow == w) drawn += drawn_in(*c, kSelectedRgb, font);
-                    std::u32string whole;
-                    for (const char* at = rows[i].label.data(); at < rows[i].label.data() + rows[i].label.size();) {
-                        unsigned int c = 0;
-                        at += ImTextCharFromUtf8(&c, at, rows[i].label.data() + rows[i].label.size());
-                        if (c != ' ') whole += char32_t(c);
-                    }
+                    const std::u32string whole = glyphs_of(rows[i].label);
                     EXPECT_TRUE(drawn == whole) << menu::label(page) << ": " << rows[i].label;
                 }
             }
@@ -606,12 +612,7 @@ TEST(SettingsWindow, TheFooterHintReadsWholeAtTheLeastWidth) {
             const ImGuiWindow* w = s.window();
             ASSERT_NE(w, nullptr);
             const ImFont& font = *s.gui.io().Fonts->Fonts[0];
-            std::u32string hint;
-            for (const char* at = "Arrows / D-pad: select & change \u00b7 Double-click numbers to type"; *at;) {
-                unsigned int c = 0;
-                at += ImTextCharFromUtf8(&c, at, nullptr);
-                if (c != ' ') hint += char32_t(c);
-            }
+            const std::u32string hint = glyphs_of("Arrows / D-pad: select & change \u00b7 Double-click numbers to type");
             EXPECT_NE(drawn_in(*w, weak, font).find(hint), std::u32string::npos);
             EXPECT_TRUE(cut_in(*w, weak, font).empty());
             float bottom = 0;
@@ -646,15 +647,10 @@ TEST(SettingsWindow, TheSelectedRowsHelpReadsWholeOnEveryPage) {
                 s.frames(3);
                 const ImGuiWindow* w = s.window();
                 ASSERT_NE(w, nullptr);
-                std::u32string whole;
                 // Its reason when the runtime lacks it, else its help.
                 const auto reason = runtime::unavailable(game, rows[0].item);
                 const std::string_view help = reason ? *reason : runtime::help(game, rows[0].item, rows[0].help);
-                for (const char* at = help.data(); at < help.data() + help.size();) {
-                    unsigned int c = 0;
-                    at += ImTextCharFromUtf8(&c, at, help.data() + help.size());
-                    if (c != ' ') whole += char32_t(c);
-                }
+                const std::u32string whole = glyphs_of(help);
                 // The help-coloured glyphs in drawing order, each with
                 // whether its area's clip shows it whole.
                 std::u32string drawn;
