@@ -155,6 +155,7 @@ struct Menu {
     std::string notice;
     bool connecting = false;       // the connection view is open
     bool importing_title = false;  // in its title-import form
+    std::pair<float, float> launcher_screen{};  // the screen the launcher was last centred on
 
     // One menu command of the main window: whether the menu handled it (a
     // command it did not goes to the main game's launcher), and a request.
