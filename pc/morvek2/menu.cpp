@@ -38,10 +38,6 @@ void wrapped(std::string_view text) {
 
 float view_width(float limit, float screen) { return std::min(limit, std::max(kMinWidth, screen - kScreenMargin)); }
 
-void centred(ImVec2 screen) {
-    ImGui::SetNextWindowPos(ImVec2(screen.x / 2, screen.y / 2), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
-}
-
 }  // namespace
 }  // namespace connection
 
@@ -50,6 +46,13 @@ void Menu::refresh_discs() {
     for (const auto& [edition, path] : ::morvek_pc::morvek2::discs::known_discs())
         discs.emplace_back(edition, morvek_assets::utf8::lossy(path.string()));
     discs_loaded = true;
+}
+
+void Menu::centre_window(float width, float height) {
+    const bool resized = std::pair(width, height) != centred_on;
+    centred_on = {width, height};
+    ImGui::SetNextWindowPos(ImVec2(width / 2, height / 2), resized ? ImGuiCond_Always : ImGuiCond_Appearing,
+                            ImVec2(0.5f, 0.5f));
 }
 
 std::optional<std::string> Menu::japanese_disc() const {
@@ -70,7 +73,7 @@ std::optional<Action> Menu::show(ImGuiContext& context) {
     std::optional<Action> request;
     if (importing_title) {
         ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), screen, IM_COL32(0, 0, 0, 255));
-        centred(screen);
+        centre_window(screen.x, screen.y);
         ImGui::SetNextWindowSize(ImVec2(view_width(kImportWidth, screen.x), 0), ImGuiCond_Always);
         if (ImGui::Begin(kWindowTitle, nullptr, flags)) {
             wrapped("Import your Japanese Morvek 2 disc to open its title menu and campaign.");
@@ -94,7 +97,7 @@ std::optional<Action> Menu::show(ImGuiContext& context) {
         const ImGuiStyle& style = ImGui::GetStyle();
         const float chrome = ImGui::GetFrameHeight() + 2 * style.WindowPadding.y;
         const float scroll = std::max(kMinScroll, screen.y - kScrollMargin);
-        centred(screen);
+        centre_window(screen.x, screen.y);
         ImGui::SetNextWindowSize(ImVec2(width, 0), ImGuiCond_Always);
         ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0), ImVec2(width, scroll + chrome));
         bool open = true;

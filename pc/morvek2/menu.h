@@ -155,7 +155,7 @@ struct Menu {
     std::string notice;
     bool connecting = false;       // the connection view is open
     bool importing_title = false;  // in its title-import form
-    std::pair<float, float> launcher_screen{};  // the screen the launcher was last centred on
+    std::pair<float, float> centred_on{};  // the screen size its window was last centred on
 
     // One menu command of the main window: whether the menu handled it (a
     // command it did not goes to the main game's launcher), and a request.
@@ -167,6 +167,10 @@ struct Menu {
     // The open connection view or its title-import form for one GUI pass;
     // the frame's last request.
     std::optional<Action> show(ImGuiContext& context);
+    // Centres the next window on a screen of `width` × `height` when it
+    // appears, and again when the screen changes size, which would leave
+    // it partly off a smaller one.
+    void centre_window(float width, float height);
     // The path text of the first Japanese disc.
     std::optional<std::string> japanese_disc() const;
 };

@@ -357,12 +357,7 @@ std::optional<Action> Menu::show_launcher(ImGuiContext& context, const launcher:
     const ImVec2 screen = ImGui::GetIO().DisplaySize;
     const float width = std::min(launcher::kMaxWidth, std::max(launcher::kMinWidth, screen.x - launcher::kSideMargin));
     const float height = std::max(std::min(launcher::kMaxHeight, screen.y - launcher::kTopMargin), 1.0f);
-    // Centred again when the screen changes size, which would leave it
-    // partly off a smaller one.
-    const bool resized = std::pair(screen.x, screen.y) != launcher_screen;
-    launcher_screen = {screen.x, screen.y};
-    ImGui::SetNextWindowPos(ImVec2(screen.x / 2, screen.y / 2), resized ? ImGuiCond_Always : ImGuiCond_Appearing,
-                            ImVec2(0.5f, 0.5f));
+    centre_window(screen.x, screen.y);
     ImGui::SetNextWindowSize(ImVec2(width, height), ImGuiCond_Always);
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
                                    ImGuiWindowFlags_NoSavedSettings;

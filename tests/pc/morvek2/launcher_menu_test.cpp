@@ -647,6 +647,20 @@ TEST_F(Morvek2Launcher, NothingWhileClosed) {
     EXPECT_EQ(v.gui.window(kConnectTitle), nullptr);
 }
 
+// The connection view, like the launcher, is centred again on a smaller
+// window.
+TEST_F(Morvek2Launcher, TheConnectionViewIsCentredAgainOnAResizedScreen) {
+    Views v;
+    v.menu.discs_loaded = true;
+    v.text();
+    v.gui.io().DisplaySize = ImVec2(800, 600);
+    v.text();
+    const ImGuiWindow* window = v.gui.window(kConnectTitle);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Pos.x + window->Size.x / 2, 400);
+    EXPECT_LE(window->Pos.x + window->Size.x, 800);
+}
+
 TEST_F(Morvek2Launcher, TheConnectionViewWithoutDiscs) {
     Views v;
     v.menu.notice = "No Morvek 2 maps found";
