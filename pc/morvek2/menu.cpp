@@ -48,13 +48,6 @@ void Menu::refresh_discs() {
     discs_loaded = true;
 }
 
-void Menu::centre_window(float width, float height) {
-    const bool resized = std::pair(width, height) != centred_on;
-    centred_on = {width, height};
-    ImGui::SetNextWindowPos(ImVec2(width / 2, height / 2), resized ? ImGuiCond_Always : ImGuiCond_Appearing,
-                            ImVec2(0.5f, 0.5f));
-}
-
 std::optional<std::string> Menu::japanese_disc() const {
     for (const auto& [edition, path] : discs)
         if (edition == Edition::Japan) return path;
@@ -73,7 +66,7 @@ std::optional<Action> Menu::show(ImGuiContext& context) {
     std::optional<Action> request;
     if (importing_title) {
         ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), screen, IM_COL32(0, 0, 0, 255));
-        centre_window(screen.x, screen.y);
+        placement.centre_next_window();
         ImGui::SetNextWindowSize(ImVec2(view_width(kImportWidth, screen.x), 0), ImGuiCond_Always);
         if (ImGui::Begin(kWindowTitle, nullptr, flags)) {
             wrapped("Import your Japanese Morvek 2 disc to open its title menu and campaign.");
@@ -97,7 +90,7 @@ std::optional<Action> Menu::show(ImGuiContext& context) {
         const ImGuiStyle& style = ImGui::GetStyle();
         const float chrome = ImGui::GetFrameHeight() + 2 * style.WindowPadding.y;
         const float scroll = std::max(kMinScroll, screen.y - kScrollMargin);
-        centre_window(screen.x, screen.y);
+        placement.centre_next_window();
         ImGui::SetNextWindowSize(ImVec2(width, 0), ImGuiCond_Always);
         ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0), ImVec2(width, scroll + chrome));
         bool open = true;

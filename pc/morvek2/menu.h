@@ -14,6 +14,7 @@
 #include "assets/fields.h"
 #include "assets/morvek2/edition.h"
 #include "assets/morvek2/layout.h"
+#include "pc/modal/placed.h"
 #include "pc/session/options.h"
 
 struct ImGuiContext;
@@ -155,7 +156,7 @@ struct Menu {
     std::string notice;
     bool connecting = false;       // the connection view is open
     bool importing_title = false;  // in its title-import form
-    std::pair<float, float> centred_on{};  // the screen size its window was last centred on
+    modal::Placement placement;    // of the launcher and the connection view, centred
 
     // One menu command of the main window: whether the menu handled it (a
     // command it did not goes to the main game's launcher), and a request.
@@ -167,10 +168,6 @@ struct Menu {
     // The open connection view or its title-import form for one GUI pass;
     // the frame's last request.
     std::optional<Action> show(ImGuiContext& context);
-    // Centres the next window on a screen of `width` × `height` when it
-    // appears, and again when the screen changes size, which would leave
-    // it partly off a smaller one.
-    void centre_window(float width, float height);
     // The path text of the first Japanese disc.
     std::optional<std::string> japanese_disc() const;
 };

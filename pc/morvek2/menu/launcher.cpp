@@ -357,7 +357,7 @@ std::optional<Action> Menu::show_launcher(ImGuiContext& context, const launcher:
     const ImVec2 screen = ImGui::GetIO().DisplaySize;
     const float width = std::min(launcher::kMaxWidth, std::max(launcher::kMinWidth, screen.x - launcher::kSideMargin));
     const float height = std::max(std::min(launcher::kMaxHeight, screen.y - launcher::kTopMargin), 1.0f);
-    centre_window(screen.x, screen.y);
+    placement.centre_next_window();
     ImGui::SetNextWindowSize(ImVec2(width, height), ImGuiCond_Always);
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
                                    ImGuiWindowFlags_NoSavedSettings;
