@@ -358,23 +358,12 @@ TEST_F(Morvek2Launcher, TheWindowsSize) {
 // the player stays where it was put while the screen keeps its size.
 TEST_F(Morvek2Launcher, TheWindowIsCentredAgainOnAResizedScreen) {
     Launcher l(1280, 720);
-    l.text();
-    l.gui.make_current();
-    ImGui::SetWindowPos(kLauncherTitle, ImVec2(100, 20));
-    ImGui::SetCurrentContext(nullptr);
-    l.text();
-    const ImGuiWindow* window = l.gui.window(kLauncherTitle);
-    ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->Pos.x, 100);
-    for (const ImVec2 screen : {ImVec2(800, 600), ImVec2(1024, 768), ImVec2(2560, 1080)}) {
-        SCOPED_TRACE(testing::Message() << screen.x << " x " << screen.y);
-        l.gui.io().DisplaySize = screen;
-        l.text();
-        ASSERT_EQ(window, l.gui.window(kLauncherTitle));
-        EXPECT_EQ(window->Pos.x + window->Size.x / 2, screen.x / 2);
-        EXPECT_EQ(window->Pos.y + window->Size.y / 2, screen.y / 2);
-        EXPECT_LE(window->Pos.x + window->Size.x, screen.x);
-    }
+    l.gui.resize_after_move(kLauncherTitle, ImVec2(100, 20), l.body(),
+                            {ImVec2(800, 600), ImVec2(1024, 768), ImVec2(2560, 1080)},
+                            [](const ImGuiWindow& window, ImVec2 screen) {
+                                EXPECT_EQ(window.Pos.x + window.Size.x / 2, screen.x / 2);
+                                EXPECT_EQ(window.Pos.y + window.Size.y / 2, screen.y / 2);
+                            });
 }
 
 TEST_F(Morvek2Launcher, TheRowsOfEachGame) {

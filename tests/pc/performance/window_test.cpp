@@ -114,23 +114,12 @@ TEST(PerformanceWindow, AnEmptyMonitorShowsZerosTheMiddleGuideAndTheSmallestScal
 // the player moved stays put while the screen keeps its size.
 TEST(PerformanceWindow, ItIsPlacedAgainOnAResizedScreen) {
     Window w;
-    w.text();
-    w.gui.make_current();
-    ImGui::SetWindowPos("Performance", ImVec2(700, 40));
-    ImGui::SetCurrentContext(nullptr);
-    w.text();
-    const ImGuiWindow* window = w.gui.window("Performance");
-    ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->Pos.x, 700);
-    for (const ImVec2 screen : {ImVec2(800, 600), ImVec2(1024, 768), ImVec2(2560, 1080)}) {
-        SCOPED_TRACE(testing::Message() << screen.x << " x " << screen.y);
-        w.gui.io().DisplaySize = screen;
-        w.text();
-        ASSERT_EQ(window, w.gui.window("Performance"));
-        EXPECT_EQ(window->Pos.x, screen.x - 470);
-        EXPECT_EQ(window->Pos.y, 10);
-        EXPECT_LE(window->Pos.x + window->Size.x, screen.x);
-    }
+    w.gui.resize_after_move("Performance", ImVec2(700, 40), [&] { w.draw(); },
+                            {ImVec2(800, 600), ImVec2(1024, 768), ImVec2(2560, 1080)},
+                            [](const ImGuiWindow& window, ImVec2 screen) {
+                                EXPECT_EQ(window.Pos.x, screen.x - 470);
+                                EXPECT_EQ(window.Pos.y, 10);
+                            });
 }
 
 TEST(PerformanceWindow, BarsStackEachRowAndTheTallestSetsTheScale) {

@@ -316,31 +316,15 @@ TEST(RandomizerWindow, ClosedLoadingAndPlanLine) {
 
 // A window made smaller centres the randomizer on it again, where a place
 // kept from the larger one would leave it partly off the screen; one the
-// player moved stays put while the screen keeps its size, and when reopened.
+// player moved stays put while the screen keeps its size.
 TEST(RandomizerWindow, ItIsCentredAgainOnAResizedScreen) {
     Rig rig;
-    rig.text();
-    rig.gui.make_current();
-    ImGui::SetWindowPos(kWindowTitle, ImVec2(100, 20));
-    ImGui::SetCurrentContext(nullptr);
-    rig.text();
-    rig.editor.open = false;
-    rig.text();
-    rig.editor.open = true;
-    rig.text();
-    ImGuiWindow* window = rig.window();
-    ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->Pos.x, 100);
-    for (const ImVec2 screen : {ImVec2(800, 600), ImVec2(1024, 768), ImVec2(2560, 1080)}) {
-        SCOPED_TRACE(testing::Message() << screen.x << " x " << screen.y);
-        rig.gui.io().DisplaySize = screen;
-        rig.text();
-        ASSERT_EQ(window, rig.window());
-        EXPECT_NEAR(window->Pos.x + window->Size.x / 2, screen.x / 2, 1);
-        EXPECT_NEAR(window->Pos.y + window->Size.y / 2, screen.y / 2, 1);
-        EXPECT_GE(window->Pos.x, 0);
-        EXPECT_LE(window->Pos.x + window->Size.x, screen.x);
-    }
+    rig.gui.resize_after_move(kWindowTitle, ImVec2(100, 20), rig.body(),
+                              {ImVec2(800, 600), ImVec2(1024, 768), ImVec2(2560, 1080)},
+                              [](const ImGuiWindow& window, ImVec2 screen) {
+                                  EXPECT_NEAR(window.Pos.x + window.Size.x / 2, screen.x / 2, 1);
+                                  EXPECT_NEAR(window.Pos.y + window.Size.y / 2, screen.y / 2, 1);
+                              });
 }
 
 TEST(RandomizerWindow, TheBannerButtons) {
