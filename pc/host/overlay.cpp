@@ -295,6 +295,15 @@ void Overlay::feed(bool filtered) {
             }
             continue;
         }
+        // The GUI reads a button at the frame's one pointer, so once a
+        // button changed the pointer stays for the rest of the frame: a move
+        // after a quick click, in a slow frame, would carry it off its item.
+        const bool moved = e.type == SDL_MOUSEMOTION ||
+                           (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_LEAVE);
+        if (moved && button_changed.any()) {
+            input.held_back.push_back(e);
+            continue;
+        }
         if (e.type == SDL_MOUSEMOTION)
             input.pointer = ImVec2(float(e.motion.x), float(e.motion.y));
         else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_LEAVE)

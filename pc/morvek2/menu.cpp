@@ -38,10 +38,6 @@ void wrapped(std::string_view text) {
 
 float view_width(float limit, float screen) { return std::min(limit, std::max(kMinWidth, screen - kScreenMargin)); }
 
-void centred(ImVec2 screen) {
-    ImGui::SetNextWindowPos(ImVec2(screen.x / 2, screen.y / 2), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
-}
-
 }  // namespace
 }  // namespace connection
 
@@ -70,7 +66,7 @@ std::optional<Action> Menu::show(ImGuiContext& context) {
     std::optional<Action> request;
     if (importing_title) {
         ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), screen, IM_COL32(0, 0, 0, 255));
-        centred(screen);
+        placement.centre_next_window();
         ImGui::SetNextWindowSize(ImVec2(view_width(kImportWidth, screen.x), 0), ImGuiCond_Always);
         if (ImGui::Begin(kWindowTitle, nullptr, flags)) {
             wrapped("Import your Japanese Morvek 2 disc to open its title menu and campaign.");
@@ -94,7 +90,7 @@ std::optional<Action> Menu::show(ImGuiContext& context) {
         const ImGuiStyle& style = ImGui::GetStyle();
         const float chrome = ImGui::GetFrameHeight() + 2 * style.WindowPadding.y;
         const float scroll = std::max(kMinScroll, screen.y - kScrollMargin);
-        centred(screen);
+        placement.centre_next_window();
         ImGui::SetNextWindowSize(ImVec2(width, 0), ImGuiCond_Always);
         ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0), ImVec2(width, scroll + chrome));
         bool open = true;

@@ -14,6 +14,7 @@
 #include "assets/fields.h"
 #include "assets/morvek2/edition.h"
 #include "assets/morvek2/layout.h"
+#include "pc/modal/placed.h"
 #include "pc/session/options.h"
 
 struct ImGuiContext;
@@ -155,6 +156,7 @@ struct Menu {
     std::string notice;
     bool connecting = false;       // the connection view is open
     bool importing_title = false;  // in its title-import form
+    modal::Placement placement;    // of the launcher and the connection view, centred
 
     // One menu command of the main window: whether the menu handled it (a
     // command it did not goes to the main game's launcher), and a request.

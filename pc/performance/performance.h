@@ -14,6 +14,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "pc/modal/placed.h"
+
 struct ImGuiContext;
 
 namespace morvek_pc::renderer::timing {
@@ -94,6 +96,7 @@ struct Performance {
     std::optional<Instant> last_start;  // of the previous monitor-timed frame
     uint64_t last_gpu_sequence = 0;
     bool frozen = false;
+    modal::Placement placement;  // of the window, at the screen's top right
 
     // Caller-timed: `frame.interval` is the time since the previous frame
     // began. A row is written one frame late, when the next frame's

@@ -137,7 +137,7 @@ void Performance::show(ImGuiContext& context, bool& open, bool interactive, bool
     const ImVec2 screen = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowSize(ImVec2(440, 900), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(FLT_MAX, std::max(200.0f, screen.y - 30)));
-    ImGui::SetNextWindowPos(ImVec2(std::max(10.0f, screen.x - 470), 10), ImGuiCond_FirstUseEver);
+    placement.next_window(ImVec2(std::max(10.0f, screen.x - 470), 10), ImVec2(0, 0), ImGuiCond_FirstUseEver);
     const ImGuiWindowFlags flags = interactive ? ImGuiWindowFlags_None : ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoMove;
     if (ImGui::Begin("Performance", &open, flags)) {
         ImGui::Checkbox("Freeze", &frozen);

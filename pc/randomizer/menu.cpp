@@ -476,7 +476,7 @@ std::optional<Event> Editor::show(ImGuiContext& context, const Catalog* catalog,
     const ImVec2 screen = ImGui::GetIO().DisplaySize;
     const ImVec2 largest(std::max(480.0f, screen.x - 24.0f), std::max(250.0f, screen.y - 30.0f));
     ImGui::SetNextWindowSize(ImVec2(750, 620), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowPos(ImVec2(screen.x * 0.5f, screen.y * 0.5f), ImGuiCond_FirstUseEver, ImVec2(0.5f, 0.5f));
+    placement.centre_next_window(ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSizeConstraints(ImVec2(480, 0), largest);
     if (ImGui::Begin(kWindowTitle, &open, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
         ImGui::PushTextWrapPos(0.0f);

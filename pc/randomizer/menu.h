@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "assets/fields.h"
+#include "pc/modal/placed.h"
 #include "pc/randomizer/generate.h"
 
 struct ImGuiContext;
@@ -85,6 +86,7 @@ struct Editor {
     std::optional<generate::Run> current;  // the last run started from here
     uint8_t tab = 0;
     bool open = false;
+    modal::Placement placement;  // centred
 
     // A closed editor of the game on its first page: the game's default
     // document at roll 0, then what the preferences at `path` hold; a file

@@ -77,6 +77,30 @@ GuiHarness::Sweep GuiHarness::sweep(const char* window_name, const Body& body) {
     return out;
 }
 
+void GuiHarness::resize_after_move(const char* title, ImVec2 moved, const Body& body,
+                                   const std::vector<ImVec2>& screens, const Placed& placed) {
+    frame(body);
+    make_current();
+    ImGui::SetWindowPos(title, moved);
+    ImGui::SetCurrentContext(nullptr);
+    frame(body);
+    const ImGuiWindow* shown = window(title);
+    ASSERT_NE(shown, nullptr) << title;
+    EXPECT_EQ(shown->Pos.x, moved.x) << title << " was moved";
+    EXPECT_EQ(shown->Pos.y, moved.y) << title << " was moved";
+    for (const ImVec2 screen : screens) {
+        SCOPED_TRACE(testing::Message() << screen.x << " x " << screen.y);
+        io().DisplaySize = screen;
+        frame(body);
+        frame(body);
+        ASSERT_EQ(shown, window(title));
+        EXPECT_GE(shown->Pos.x, 0);
+        EXPECT_GE(shown->Pos.y, 0);
+        EXPECT_LE(shown->Pos.x + shown->Size.x, screen.x);
+        placed(*shown, screen);
+    }
+}
+
 std::string GuiHarness::text(const Body& body) {
     ImGui::SetCurrentContext(context_);
     std::string out;

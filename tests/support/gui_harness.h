@@ -76,6 +76,13 @@ public:
     // dropped), which the end of the frame hands to the clipboard.
     std::string text(const Body& body);
 
+    // A window the player moved to `moved` and the screen then resized: the
+    // window stays where it was put over two frames of `body`, then, on each
+    // screen of `screens` in turn, `placed` checks where one frame put it.
+    using Placed = std::function<void(const ImGuiWindow& window, ImVec2 screen)>;
+    void resize_after_move(const char* title, ImVec2 moved, const Body& body, const std::vector<ImVec2>& screens,
+                           const Placed& placed);
+
     // The last frame's background layer: each draw command with its clip
     // rectangle and the quads it draws (one per glyph for text), in order.
     struct Quad {

@@ -78,6 +78,8 @@ constexpr int kGuardBladeReach = 1200;
 constexpr int16_t kGuardBladeRadius = 350;
 // The heroes' blade (the weapon model of style 22): its volume reaches
 // kHeroBladeReach ahead, so that a hero cuts a guard a step away.
+// Where the life gauges' numbers end, right of the gauges' origin.
+constexpr int16_t kLifeReadoutX = 24;
 constexpr int16_t kHeroBlade = 22;
 constexpr int kHeroBladeReach = 900;
 constexpr int16_t kHeroBladeRadius = 300;
@@ -956,7 +958,11 @@ DravelDisc MissionKit::dravel() const {
     planter.body_tables(wall_tables())
         .commands(commands)
         .camera(follow_camera())
-        .life_styles({})
+        // The gauges' numbers right of their origin, as a disc has them:
+        // the digits run leftward from there, so a count of three reads
+        // whole inside the 320-wide frame.
+        .life_styles({morvek_assets::hud::LifeStyle{.readout = {kLifeReadoutX, 0}},
+                      morvek_assets::hud::LifeStyle{.readout = {kLifeReadoutX, 0}}})
         // The item shop the campaign opens before the mission.
         .shop(kit_shop_rows());
     for (const size_t number : carried) {

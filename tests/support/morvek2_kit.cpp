@@ -682,12 +682,33 @@ std::vector<Bytes> hud_item_textures() {
     return out;
 }
 
-// effect.arc as the area writes it, with the digit strip and the aim marker.
+// A round stain `size` across at (x, y): dark red, its rim darker still,
+// clear (word 0) outside, as the game's blood pictures are; the game draws
+// it opaque and fades it by adding and subtracting it.
+Bytes blood_picture(uint16_t x, uint16_t y, uint16_t size) {
+    std::vector<uint16_t> words(size_t(size) * size, 0);
+    const int twice = size;  // distances doubled, so the centre falls between texels
+    for (int row = 0; row < size; ++row)
+        for (int column = 0; column < size; ++column) {
+            const int dx = 2 * column + 1 - twice, dy = 2 * row + 1 - twice;
+            const int reach = dx * dx + dy * dy;
+            if (reach > twice * twice) continue;
+            words[size_t(row) * size + column] = reach * 2 > twice * twice ? rgb15(12, 0, 1) : rgb15(19, 1, 2);
+        }
+    return tim(2, {{.x = x, .y = y, .width = size, .height = size, .words = words}});
+}
+
+// effect.arc as the area writes it, with the blood pictures (the flying
+// drop, the splat, the wall stain and the pool), the digit strip and the
+// aim marker.
 Bytes hud_effect_archive(size_t count) {
     std::vector<Bytes> entries;
     for (size_t i = 0; i < count; ++i)
         entries.push_back(tim(2, {{.x = uint16_t(4 * i % 1024), .y = uint16_t(2 * (4 * i / 1024)), .width = 4,
                                    .height = 2, .fill = uint16_t(0x4000 + 8 * i)}}));
+    entries.at(kKitFlyingDropImage) = blood_picture(224, 300, 8);
+    for (size_t i = kKitSplatImage; i <= kKitPoolImage; ++i)
+        entries.at(i) = blood_picture(uint16_t(240 + 16 * (i - kKitSplatImage)), 300, 16);
     entries.at(27) = digit_strip(160, 300);
     entries.at(30) = framed_picture(208, 300, 16, 16, rgb15(31, 31, 8), 0);
     return arc(entries);

@@ -187,6 +187,11 @@ StageFiles props_stage();
 // The length of the sound effect that ends the first hero's map-0 bank (its
 // ninth program), in samples.
 inline constexpr size_t kKitEffectFrames = 4480;
+// The effect pictures the game's blood draws with: the flying drop, then
+// the splat, the wall stain and the pool.
+inline constexpr size_t kKitFlyingDropImage = 1;
+inline constexpr size_t kKitSplatImage = 2;
+inline constexpr size_t kKitPoolImage = 4;
 
 struct Morvek2Kit {
     Morvek2Area area;

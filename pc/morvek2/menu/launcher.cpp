@@ -357,7 +357,7 @@ std::optional<Action> Menu::show_launcher(ImGuiContext& context, const launcher:
     const ImVec2 screen = ImGui::GetIO().DisplaySize;
     const float width = std::min(launcher::kMaxWidth, std::max(launcher::kMinWidth, screen.x - launcher::kSideMargin));
     const float height = std::max(std::min(launcher::kMaxHeight, screen.y - launcher::kTopMargin), 1.0f);
-    ImGui::SetNextWindowPos(ImVec2(screen.x / 2, screen.y / 2), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+    placement.centre_next_window();
     ImGui::SetNextWindowSize(ImVec2(width, height), ImGuiCond_Always);
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
                                    ImGuiWindowFlags_NoSavedSettings;

@@ -153,6 +153,22 @@ float label_width(const std::vector<menu::Row>& rows, std::span<const uint32_t> 
     return std::max(std::min(longest, room), kLabelLeast);
 }
 
+// The rows' height on a page shown whole: what the screen gives them, but
+// no more than leaves the longest help of the page's rows in view below
+// them, under what the page draws above its rows.
+float rows_room(const PageInputs& in, const std::vector<menu::Row>& rows) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const ImVec2 room = ImGui::GetContentRegionAvail();
+    float help = 0;
+    for (const menu::Row& row : rows) {
+        const std::string_view text = help_of(in, row);
+        help = std::max(help, ImGui::CalcTextSize(text.data(), text.data() + text.size(), false, room.x).y);
+    }
+    // The rows' own spacing, the separator with its spacing, then the help.
+    const float below = kSeparatorSpacing + 1 + style.ItemSpacing.y * 4 + help;
+    return std::min(rows_height(in.screen_height), std::max(room.y - below, kMinimumScrolled));
+}
+
 }  // namespace
 
 float rows_height(float screen_height) { return std::clamp(screen_height - 215, 130.0f, 360.0f); }
@@ -281,7 +297,7 @@ void page_body(ImGuiContext& context, PageInputs& in) {
         if (page == Page::Lighting) lighting(in);
 
         // With a height limit the list shows every row and the body scrolls.
-        if (scroll_area(page_id("settings", page), limited ? 0 : rows_height(in.screen_height), true,
+        if (scroll_area(page_id("settings", page), limited ? 0 : rows_room(in, rows), true,
                         rows_list_height(rows.size(), ImGui::GetStyle().ItemSpacing.y)))
             rows_list(in, rows);
         ImGui::EndChild();

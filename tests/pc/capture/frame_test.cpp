@@ -160,11 +160,12 @@ TEST_F(GlFrame, KitMissionAfterThirtyUpdatesMatchesItsGolden) {
     EXPECT_TRUE(morvek_test::matches_golden({png->width, png->height, 4, png->rgba}, "kit_mission_frame"));
 }
 
-// The HUD's digits at 1280 × 720 and at 1920 × 1080 (4.5 pixels a console
-// line, where fractional texels drew one digit two ways) as a player reads
-// them: each inside the picture and at least 16 pixels tall, alike where the
-// digit is alike and unlike where it differs (the health's "1" against its
-// "0"s).
+// The HUD's digits at 1280 × 720, at 1920 × 1080 (4.5 pixels a console
+// line, where fractional texels drew one digit two ways), at 4:3 (1024 ×
+// 768, where the picture is no wider than the 320-wide frame) and at 21:9
+// as a player reads them, the health's and a guard's gauge's: each inside
+// the picture and at least 16 pixels tall, alike where the digit is alike
+// and unlike where it differs (the health's "1" against its "0"s).
 TEST_F(GlFrame, KitHudDigitsReadAtBothSizes) {
     const TempDir dir;
     const morvek_test::ScopedEnv env({{"MORVEK_SETTINGS", std::nullopt}, {"MORVEK_MODEL_DIR", std::nullopt}});
@@ -175,16 +176,23 @@ TEST_F(GlFrame, KitHudDigitsReadAtBothSizes) {
     options.mission = morvek_test::MissionKit::kMission;
     auto game = options.load(*assets);
     ASSERT_TRUE(game) << game.error();
-    for (uint32_t update = 0; update < capture::kRenderUpdates; ++update) ASSERT_TRUE(game->step(0));
+    for (uint32_t update = 0; update < capture::kRenderUpdates; ++update) {
+        // The first of the guards' gauges, the leftmost.
+        if (update + 1 == capture::kRenderUpdates) game->hud.request_life(1, 100, 100);
+        ASSERT_TRUE(game->step(0));
+    }
     const auto& player = game->player_actor();
     ASSERT_EQ(player.health, 100);
-    for (const morvek_pc::renderer::Size size : {morvek_pc::renderer::Size{1280, 720}, {1920, 1080}}) {
-        const std::string name = std::to_string(size.height) + " lines";
+    for (const morvek_pc::renderer::Size size :
+         {morvek_pc::renderer::Size{1280, 720}, {1920, 1080}, {1024, 768}, {2560, 1080}}) {
+        const std::string name = std::to_string(size.width) + " x " + std::to_string(size.height);
         testing::internal::CaptureStderr();
         const auto rendered = capture::frame(*game, dir / "hud.png", *assets, size);
         testing::internal::GetCapturedStderr();
         ASSERT_TRUE(rendered) << rendered.error();
-        fs::copy_file(dir / "hud.png", morvek_test::output_dir() / ("kit_hud_" + std::to_string(size.height) + ".png"),
+        fs::copy_file(dir / "hud.png",
+                      morvek_test::output_dir() /
+                          ("kit_hud_" + std::to_string(size.width) + "x" + std::to_string(size.height) + ".png"),
                       fs::copy_options::overwrite_existing);
         const auto png = morvek_test::read_png(dir / "hud.png");
         ASSERT_TRUE(png);
@@ -194,7 +202,7 @@ TEST_F(GlFrame, KitHudDigitsReadAtBothSizes) {
         // pixels per console line, the largest within height / 240 (3 at 720,
         // 4 of 4.5 at 1080), about the picture's centre.
         const auto& strip = game->assets.images.at(morvek_core::hud::kDigitImage);
-        const int unit = size.height == 720 ? 3 : 4;
+        const int unit = int(size.height) / 240;
         struct Cell {
             int digit;
             std::vector<bool> lit;  // white pixels of the cell, row by row
@@ -220,7 +228,7 @@ TEST_F(GlFrame, KitHudDigitsReadAtBothSizes) {
             }
             cells.push_back(std::move(cell));
         }
-        ASSERT_GE(cells.size(), 3u) << name << ": the health's three digits at least";
+        ASSERT_GE(cells.size(), 6u) << name << ": the health's three digits and the guard's";
         bool one_and_zero = false;
         for (const Cell& a : cells) {
             EXPECT_GE(a.rows, 16) << name << ": digit " << a.digit;

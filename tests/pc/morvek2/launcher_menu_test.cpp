@@ -353,6 +353,19 @@ TEST_F(Morvek2Launcher, TheWindowsSize) {
     }
 }
 
+// A window made smaller (or back from full screen) centres the launcher on
+// it again, so that none of it is left off the screen; a launcher moved by
+// the player stays where it was put while the screen keeps its size.
+TEST_F(Morvek2Launcher, TheWindowIsCentredAgainOnAResizedScreen) {
+    Launcher l(1280, 720);
+    l.gui.resize_after_move(kLauncherTitle, ImVec2(100, 20), l.body(),
+                            {ImVec2(800, 600), ImVec2(1024, 768), ImVec2(2560, 1080)},
+                            [](const ImGuiWindow& window, ImVec2 screen) {
+                                EXPECT_EQ(window.Pos.x + window.Size.x / 2, screen.x / 2);
+                                EXPECT_EQ(window.Pos.y + window.Size.y / 2, screen.y / 2);
+                            });
+}
+
 TEST_F(Morvek2Launcher, TheRowsOfEachGame) {
     use(Registry::Both);
     {
@@ -621,6 +634,20 @@ TEST_F(Morvek2Launcher, NothingWhileClosed) {
     v.gui.frame(v.body());
     EXPECT_EQ(v.results, std::vector<Request>{Request{}});
     EXPECT_EQ(v.gui.window(kConnectTitle), nullptr);
+}
+
+// The connection view, like the launcher, is centred again on a smaller
+// window.
+TEST_F(Morvek2Launcher, TheConnectionViewIsCentredAgainOnAResizedScreen) {
+    Views v;
+    v.menu.discs_loaded = true;
+    v.text();
+    v.gui.io().DisplaySize = ImVec2(800, 600);
+    v.text();
+    const ImGuiWindow* window = v.gui.window(kConnectTitle);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Pos.x + window->Size.x / 2, 400);
+    EXPECT_LE(window->Pos.x + window->Size.x, 800);
 }
 
 TEST_F(Morvek2Launcher, TheConnectionViewWithoutDiscs) {

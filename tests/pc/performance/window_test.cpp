@@ -109,6 +109,19 @@ TEST(PerformanceWindow, AnEmptyMonitorShowsZerosTheMiddleGuideAndTheSmallestScal
     EXPECT_EQ(white.size(), 16u);
 }
 
+// A window made smaller puts the monitor back at its top right, where a
+// place kept from the larger one would leave it partly off the screen; one
+// the player moved stays put while the screen keeps its size.
+TEST(PerformanceWindow, ItIsPlacedAgainOnAResizedScreen) {
+    Window w;
+    w.gui.resize_after_move("Performance", ImVec2(700, 40), [&] { w.draw(); },
+                            {ImVec2(800, 600), ImVec2(1024, 768), ImVec2(2560, 1080)},
+                            [](const ImGuiWindow& window, ImVec2 screen) {
+                                EXPECT_EQ(window.Pos.x, screen.x - 470);
+                                EXPECT_EQ(window.Pos.y, 10);
+                            });
+}
+
 TEST(PerformanceWindow, BarsStackEachRowAndTheTallestSetsTheScale) {
     Window w;
     // One row: bars but no white line.

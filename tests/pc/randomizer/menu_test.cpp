@@ -314,6 +314,19 @@ TEST(RandomizerWindow, ClosedLoadingAndPlanLine) {
               std::string::npos);
 }
 
+// A window made smaller centres the randomizer on it again, where a place
+// kept from the larger one would leave it partly off the screen; one the
+// player moved stays put while the screen keeps its size.
+TEST(RandomizerWindow, ItIsCentredAgainOnAResizedScreen) {
+    Rig rig;
+    rig.gui.resize_after_move(kWindowTitle, ImVec2(100, 20), rig.body(),
+                              {ImVec2(800, 600), ImVec2(1024, 768), ImVec2(2560, 1080)},
+                              [](const ImGuiWindow& window, ImVec2 screen) {
+                                  EXPECT_NEAR(window.Pos.x + window.Size.x / 2, screen.x / 2, 1);
+                                  EXPECT_NEAR(window.Pos.y + window.Size.y / 2, screen.y / 2, 1);
+                              });
+}
+
 TEST(RandomizerWindow, TheBannerButtons) {
     Rig rig;
     rig.run = generate::Run{Document{}, std::numeric_limits<uint32_t>::max()};

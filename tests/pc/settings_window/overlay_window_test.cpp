@@ -5,6 +5,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -19,6 +20,7 @@
 #include "pc/settings_window/overlay/widget.h"
 #include "pc/settings/settings.h"
 #include "pc/settings_window/picker.h"
+#include "pc/settings_window/runtime.h"
 #include "pc/visuals/pack/pack.h"
 #include "tests/support/env.h"
 #include "tests/support/files.h"
@@ -472,6 +474,17 @@ std::u32string drawn_in(const ImGuiWindow& window, ImU32 rgb, const ImFont& font
     return out;
 }
 
+// A text's characters as drawn_in reads them back: a space draws no glyph.
+std::u32string glyphs_of(std::string_view text) {
+    std::u32string out;
+    for (const char* at = text.data(); at < text.data() + text.size();) {
+        unsigned int c = 0;
+        at += ImTextCharFromUtf8(&c, at, text.data() + text.size());
+        if (c != ' ') out += char32_t(c);
+    }
+    return out;
+}
+
 // The glyphs of `font` a window drew in `rgb` that are cut: narrower than
 // their shape (clipping to a box keeps a glyph's first corner and trims its
 // right side), or reaching past the window's right edge, which hides them.
@@ -521,12 +534,7 @@ TEST(SettingsWindow, EveryRowLabelReadsWholeOnEveryPage) {
                     std::u32string drawn;
                     for (const ImGuiWindow* c : s.gui.context()->Windows)
                         if (c->Active && c->RootWindow == w) drawn += drawn_in(*c, kSelectedRgb, font);
-                    std::u32string whole;
-                    for (const char* at = rows[i].label.data(); at < rows[i].label.data() + rows[i].label.size();) {
-                        unsigned int c = 0;
-                        at += ImTextCharFromUtf8(&c, at, rows[i].label.data() + rows[i].label.size());
-                        if (c != ' ') whole += char32_t(c);
-                    }
+                    const std::u32string whole = glyphs_of(rows[i].label);
                     EXPECT_TRUE(drawn == whole) << menu::label(page) << ": " << rows[i].label;
                 }
             }
@@ -604,12 +612,7 @@ TEST(SettingsWindow, TheFooterHintReadsWholeAtTheLeastWidth) {
             const ImGuiWindow* w = s.window();
             ASSERT_NE(w, nullptr);
             const ImFont& font = *s.gui.io().Fonts->Fonts[0];
-            std::u32string hint;
-            for (const char* at = "Arrows / D-pad: select & change \u00b7 Double-click numbers to type"; *at;) {
-                unsigned int c = 0;
-                at += ImTextCharFromUtf8(&c, at, nullptr);
-                if (c != ' ') hint += char32_t(c);
-            }
+            const std::u32string hint = glyphs_of("Arrows / D-pad: select & change \u00b7 Double-click numbers to type");
             EXPECT_NE(drawn_in(*w, weak, font).find(hint), std::u32string::npos);
             EXPECT_TRUE(cut_in(*w, weak, font).empty());
             float bottom = 0;
@@ -617,6 +620,59 @@ TEST(SettingsWindow, TheFooterHintReadsWholeAtTheLeastWidth) {
                 if ((corner->col & 0x00FFFFFF) == weak) bottom = std::max(bottom, corner[2].pos.y);
             });
             EXPECT_LE(bottom, w->InnerClipRect.Max.y);
+        }
+    }
+}
+
+// The help of the selected row reads whole under the page's rows on every
+// page of both games' windows, on the default screen, a 4:3 one and a
+// small one: pages with a section above their rows (the update check and
+// tools of General, the lights of Lighting) give the rows less room, so the
+// help is not pushed below what the page shows.
+TEST(SettingsWindow, TheSelectedRowsHelpReadsWholeOnEveryPage) {
+    constexpr ImU32 kHelpRgb = IM_COL32(167, 188, 204, 0);
+    for (const ImVec2 screen : {ImVec2(1280, 720), ImVec2(1024, 768), ImVec2(800, 600)}) {
+        for (const Runtime game : {Runtime::Main, Runtime::Native}) {
+            SCOPED_TRACE(testing::Message() << screen.x << " x " << screen.y
+                                            << (game == Runtime::Main ? ", main game" : ", second game"));
+            Shown s(screen.x, screen.y);
+            s.runtime = game;
+            s.gui.make_current();
+            const ImFont& font = *s.gui.io().Fonts->Fonts[0];
+            ImGui::SetCurrentContext(nullptr);
+            for (const Page page : menu::kPages) {
+                s.menu.select_page(page);
+                const std::vector<menu::Row> rows = menu::rows(page, s.settings, s.tools, false);
+                if (rows.empty()) continue;
+                s.frames(3);
+                const ImGuiWindow* w = s.window();
+                ASSERT_NE(w, nullptr);
+                // Its reason when the runtime lacks it, else its help.
+                const auto reason = runtime::unavailable(game, rows[0].item);
+                const std::string_view help = reason ? *reason : runtime::help(game, rows[0].item, rows[0].help);
+                const std::u32string whole = glyphs_of(help);
+                // The help-coloured glyphs in drawing order, each with
+                // whether its area's clip shows it whole.
+                std::u32string drawn;
+                std::vector<bool> seen;
+                for (const ImGuiWindow* c : s.gui.context()->Windows) {
+                    if (!c->Active || c->RootWindow != w) continue;
+                    drawn += drawn_in(*c, kHelpRgb, font);
+                    const ImRect clip = c->InnerClipRect;
+                    each_quad(*c, [&](const ImDrawVert* corner) {
+                        if ((corner->col & 0x00FFFFFF) != kHelpRgb) return;
+                        seen.push_back(corner[0].pos.y >= clip.Min.y - 0.5f && corner[2].pos.y <= clip.Max.y + 0.5f);
+                    });
+                }
+                const size_t at = drawn.find(whole);
+                if (at == std::u32string::npos) {
+                    ADD_FAILURE() << menu::label(page) << ", not drawn: " << help;
+                    continue;
+                }
+                const auto first = seen.begin() + ptrdiff_t(at);
+                const auto hidden = std::count(first, first + ptrdiff_t(whole.size()), false);
+                EXPECT_EQ(hidden, 0) << menu::label(page) << ": " << help;
+            }
         }
     }
 }

@@ -560,7 +560,9 @@ TEST_F(OverlayHost, ThePointerOverAWindowIsTheGuis) {
     EXPECT_TRUE(send(button(true)).consumed);
     send(button(false));
     send(motion(80, 50));
-    frame();
+    // The press, then its release, each read where the pointer was, then
+    // the move after them.
+    for (int i = 0; i < 3; ++i) frame();
     EXPECT_FALSE(host->pointer_over_ui());
     EXPECT_FALSE(send(button(true)).consumed) << "a click on the game";
     EXPECT_FALSE(host->editing());
@@ -837,13 +839,15 @@ TEST_F(OverlayHost, AClickIsReadWithTheModifiersItWasMadeWith) {
 }
 
 // A slow frame gathers clicks; each still reaches the GUI as a press and a
-// release of its own, so a checkbox turns once per click.
+// release of its own, so a checkbox turns once per click, also when the
+// pointer moves off the box after the click before the frame reads it.
 TEST_F(OverlayHost, EveryClickIsReadByFramesOfItsOwn) {
     struct Case {
         const char* name;
         std::vector<std::vector<bool>> frames;  // button down or up, in order
         int toggles;
         bool moved = false;  // the pointer reaches the box in the first frame
+        bool left = false;   // and leaves it after the first frame's buttons
     };
     const Case cases[] = {
         {"a click inside one frame", {{true, false}, {}, {}}, 1},
@@ -851,6 +855,9 @@ TEST_F(OverlayHost, EveryClickIsReadByFramesOfItsOwn) {
         {"two clicks in two frames", {{true, false}, {true, false}, {}, {}, {}}, 2},
         {"a press held over frames", {{true}, {}, {false}, {}}, 1},
         {"a move onto the box and a click inside one frame", {{true, false}, {}, {}}, 1, true},
+        {"a click and a move off the box inside one frame", {{true, false}, {}, {}}, 1, false, true},
+        {"a press, then a release and a move off the box inside one frame", {{true}, {false}, {}, {}}, 1, false,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -870,6 +877,7 @@ TEST_F(OverlayHost, EveryClickIsReadByFramesOfItsOwn) {
         for (size_t f = 0; f < c.frames.size(); ++f) {
             if (c.moved && f == 0) send(motion(14, 14));
             for (bool down : c.frames[f]) send(button(down));
+            if (c.left && !c.frames[f].empty() && !c.frames[f].back()) send(motion(200, 14));
             update(body);
         }
         EXPECT_EQ(toggles, c.toggles);

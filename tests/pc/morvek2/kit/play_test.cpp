@@ -286,5 +286,33 @@ TEST(Morvek2KitPlay, EachMusicThemeIsASecondOfSound) {
     }
 }
 
+// The pictures the blood draws with (drawn opaque) read as red stains with
+// clear corners, not the kit's plain tint tiles that showed magenta squares
+// under every splat and pool.
+TEST(Morvek2KitPlay, TheBloodPicturesAreRedStainsWithClearCorners) {
+    const Session session = corner_session();
+    const auto& sprites = session.assets.sprites;
+    for (size_t index = morvek_test::kKitFlyingDropImage; index <= morvek_test::kKitPoolImage; ++index) {
+        SCOPED_TRACE(index);
+        ASSERT_LT(index, sprites.effects.size());
+        const auto& image = sprites.effects[index];
+        ASSERT_EQ((image.page >> 7) & 3, 2) << "16-bit";
+        ASSERT_GE(image.width, 8);
+        ASSERT_GE(image.height, 8);
+        const size_t x0 = size_t(image.page & 15) * 64 + image.uv[0];
+        const size_t y0 = size_t((image.page >> 4) & 1) * 256 + image.uv[1];
+        const auto texel = [&](size_t column, size_t row) {
+            return sprites.vram.pixels[(y0 + row) * morvek_assets::texture::kVramWidth + x0 + column];
+        };
+        EXPECT_EQ(texel(0, 0), 0);
+        EXPECT_EQ(texel(image.width - 1, image.height - 1), 0);
+        const uint16_t centre = texel(image.width / 2, image.height / 2);
+        const int red = centre & 31, green = (centre >> 5) & 31, blue = (centre >> 10) & 31;
+        EXPECT_GE(red, 12);
+        EXPECT_LE(green * 4, red);
+        EXPECT_LE(blue * 4, red);
+    }
+}
+
 }  // namespace
 }  // namespace morvek2_kit_play
