@@ -412,6 +412,22 @@ Result<GroundRay> ground_ray(const AreaMap& map, Cursor& cursor, const math::Mat
     return ray;
 }
 
+namespace {
+
+// A corner floor the probes take for a wall: none, or one more than 500
+// above the point on a surface that is not a slope.
+bool corner_wall(int32_t r, int32_t y, uint16_t attributes, uint16_t flags) {
+    if (r == kNoFloor) return true;
+    return !(flags & kNoHeightLimit) && wrap::sub32(r, y) < -500 && attributes < 0x4000;
+}
+
+}  // namespace
+
+Result<bool> wall_at(const AreaMap& map, Cursor& cursor, const Vector3<int32_t>& point, uint16_t flags) {
+    const int32_t r = MORVEK_TRY(level(map, cursor, point, flags));
+    return corner_wall(r, point.y, cursor.attributes, flags);
+}
+
 Result<Probe> vector(const AreaMap& map, Cursor& cursor, const Vector3<int32_t>& point, int32_t distance,
                      uint16_t flags) {
     Probe probe;
@@ -438,10 +454,7 @@ Result<Probe> vector(const AreaMap& map, Cursor& cursor, const Vector3<int32_t>&
     for (int i = 0; i < 4; ++i) {
         const uint8_t bit = uint8_t(1u << i);
         const int32_t r = MORVEK_TRY(level(map, cursor, corners[i], flags));
-        if (r == kNoFloor)
-            probe.walls |= bit;
-        else if (!(flags & kNoHeightLimit) && wrap::sub32(r, point.y) < -500 &&
-                 (cursor.attributes | probe.attributes) < 0x4000)
+        if (corner_wall(r, point.y, uint16_t(cursor.attributes | probe.attributes), flags))
             probe.walls |= bit;
         else if (r > c)
             probe.lower |= bit;

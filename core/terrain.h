@@ -91,6 +91,10 @@ Result<int32_t> node_level(const Node& node, int32_t x, int32_t z);
 // floor minus the point's y, or kNoFloor.
 Result<int32_t> level(const AreaMap& map, Cursor& cursor, const Vector3<int32_t>& point, uint16_t flags);
 
+// Whether a corner of `vector` at this point would meet a wall: no floor
+// under it, or one more than 500 units above it that is not a slope.
+Result<bool> wall_at(const AreaMap& map, Cursor& cursor, const Vector3<int32_t>& point, uint16_t flags);
+
 namespace grid {
 // `level` for maps built from a cell grid.
 Result<int32_t> level(const AreaMap& map, Cursor& cursor, const Vector3<int32_t>& point, uint16_t flags);

@@ -49,6 +49,28 @@ bool owned_by(const collision::Slot& slot, size_t id) {
 
 bool bumps(State s) { return s == State::Normal || s == State::Walk || s == State::Engage || s == State::Chase; }
 
+// Takes back a push, or the axis of it, that carries a body from its floor
+// into a wall (where the probes' corners meet one). Inside a wall no floor
+// holds the body and the step back leads to where the push left it, so a
+// crowd pressing a body against a wall would leave it there for good.
+Status hold_at_walls(Context& ctx, Vector3<int32_t>& p, int32_t x, int32_t z) {
+    // The search cursor stays the contact's own.
+    const auto wall = [&](int32_t px, int32_t pz) {
+        terrain::Cursor cursor = ctx.terrain;
+        return terrain::wall_at(ctx.assets.terrain, cursor, {px, p.y, pz}, terrain::kRaisedStart);
+    };
+    if (!MORVEK_TRY(wall(p.x, p.z)) || MORVEK_TRY(wall(x, z))) return {};
+    if (p.x != x && !MORVEK_TRY(wall(x, p.z))) {
+        p.x = x;
+    } else if (p.z != z && !MORVEK_TRY(wall(p.x, z))) {
+        p.z = z;
+    } else {
+        p.x = x;
+        p.z = z;
+    }
+    return {};
+}
+
 }  // namespace
 
 Status Actor::terrain_contact(Context& ctx, const Vector3<int32_t>& c, bool is_player) {
@@ -120,8 +142,17 @@ Status Actor::terrain_contact(Context& ctx, const Vector3<int32_t>& c, bool is_p
         const terrain::Probe below = MORVEK_TRY(
             terrain::vector(ctx.assets.terrain, ctx.terrain, {c.x, wrap::sub32(position.y, 500), c.z}, 300, 4));
         const auto& step = steps[below.walls & 0x0F];
-        position.x = wrap::add32(position.x, wrap::mul32(std::abs(wrap::sub32(c.x, position.x)), step[0]));
-        position.z = wrap::add32(position.z, wrap::mul32(std::abs(wrap::sub32(c.z, position.z)), step[1]));
+        int32_t dx = std::abs(wrap::sub32(c.x, position.x)), dz = std::abs(wrap::sub32(c.z, position.z));
+        // A body driven into a wall faster than the wall pushes back has its
+        // last position inside too, often where its centre is: the step out
+        // is then at least an eighth of its width, or it stays there for good.
+        terrain::Cursor cursor = ctx.terrain;
+        if (MORVEK_TRY(terrain::wall_at(ctx.assets.terrain, cursor, position, terrain::kRaisedStart))) {
+            dx = std::max(dx, w >> 3);
+            dz = std::max(dz, w >> 3);
+        }
+        position.x = wrap::add32(position.x, wrap::mul32(dx, step[0]));
+        position.z = wrap::add32(position.z, wrap::mul32(dz, step[1]));
         if (below.level != terrain::kNoFloor && position.y < below.level) {
             position.y = wrap::add32(position.y, velocity[1] > 0 ? velocity[1] : kGravity);
         } else {
@@ -212,6 +243,7 @@ Status Actor::body_contact(Context& ctx, const Vector3<int32_t>& c) {
             const int16_t d = math::fold(wrap::sub16(a, rotation[1]));
             (void)MORVEK_TRY(enter(ctx, std::abs(int32_t(d)) < 1100 ? 0x1000 : 0x1003, 1));
         }
+        MORVEK_TRY(hold_at_walls(ctx, position, x, z));
         rotation[1] = wrap::add16(rotation[1], (*k & 1) ? def.turn() : wrap::neg16(def.turn()));
         if (velocity[0] != 0 || velocity[2] != 0) {
             MORVEK_TRY(motion_velocity(ctx));

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "core/actor/actor.h"
 #include "core/actor/context.h"
@@ -397,6 +399,104 @@ TEST(BodyContact, NoObstaclesAndClimbersAreNotPushed) {
         EXPECT_EQ(g.h().position, (Vector3<int32_t>{t::kFloorX, 0, 3000}));
         EXPECT_EQ(g.h().attribute & 0xFF00, 0);
     }
+}
+
+// A floor at y 0 up to a wall's face at x 2000, the wall 1000 thick with
+// its top at y -6000, and the floor again beyond it; all over z 0..9999.
+constexpr int32_t kWallFace = 2000;
+
+morvek_assets::terrain::AreaMap walled_floor() {
+    return t::terrain_map({{100, {t::flat_node(0, 0, 199, 999, 0), t::flat_node(200, 0, 299, 999, -600),
+                                  t::flat_node(300, 0, 399, 999, 0)}}});
+}
+
+// Four bodies at the hero's -x side, two a little to each side along z,
+// push it toward a wall by four eighths of its width an update where the
+// wall pushes back one. The face holds while they press, diagonally too
+// (the push along the wall is kept), and once they go the hero stands on
+// the floor and walks away.
+TEST(BodyContact, ACrowdPressesTheHeroAgainstAWallNeverIntoIt) {
+    struct Case {
+        const char* name;
+        int32_t spread;  // z offset of the bodies on each side
+        int32_t slide;   // z the hero moves along the wall while pressed, at least
+    } cases[] = {
+        {"straight at the wall", 10, 0},
+        {"along the wall", 40, 1000},
+    };
+    for (const auto& c : cases) {
+        ActorWorld world;
+        world.use_terrain(walled_floor());
+        world.body_tables = t::wall_tables();
+        world.roster.slots.reserve(8);
+        const Vector3<int32_t> start{kWallFace - t::kHeroWidth, 0, 5000};
+        const size_t hero = world.spawn(t::kHeroKind, start, 0x0400).value();  // facing -x
+        world.player = hero;
+        Actor& h = world.actor(hero);
+        std::vector<size_t> crowd;
+        for (int i = 0; i < 4; ++i) {
+            Matrix m;
+            crowd.push_back(world.scene.add(0, m));
+            const size_t slot = world.collision.insert(world.scene, crowd.back()).value();
+            world.collision.slots[slot].extent = {100, 100, 100};
+        }
+        // Along the wall: three of the four bodies on the -z side.
+        const int32_t dz[4] = {-c.spread, -c.spread, c.slide ? -c.spread : c.spread, c.spread};
+        const auto press = [&](bool near) {
+            for (int i = 0; i < 4; ++i) {
+                Matrix m;
+                m.translation = near ? Vector3<int32_t>{h.position.x - 100, -900, h.position.z + dz[i]}
+                                     : Vector3<int32_t>{100, -900, 100 + 300 * i};
+                world.scene.models[crowd[size_t(i)]].set_local(m);
+            }
+        };
+        int32_t nearest = 0;
+        for (int update = 0; update < 60; ++update) {
+            press(true);
+            ASSERT_TRUE(world.stage_step().ok()) << c.name;
+            EXPECT_NE(h.attribute & 0x8000, 0) << c.name << " " << update;
+            ASSERT_LT(h.position.x, kWallFace) << c.name << " " << update;
+            nearest = std::max(nearest, h.position.x);
+        }
+        EXPECT_GT(nearest, kWallFace - t::kHeroWidth / 4) << c.name;  // pressed right up to the face
+        EXPECT_GE(h.position.z - start.z, c.slide) << c.name;
+        press(false);
+        for (int update = 0; update < 40; ++update) {
+            ASSERT_TRUE(world.stage_step({{hero, 0x1000}}).ok()) << c.name;
+            ASSERT_LT(h.position.x, kWallFace) << c.name;
+        }
+        EXPECT_EQ(h.position.y, 0) << c.name;
+        EXPECT_EQ(h.map.level, 0) << c.name;
+        EXPECT_LT(h.position.x, kWallFace - 1000) << c.name;
+    }
+}
+
+// A body left inside the wall with its last position there too, as a blow
+// that throws it in faster than the wall pushes back leaves it: each update
+// it steps out an eighth of its width until it stands on the floor again.
+TEST(TerrainContact, ABodyLeftInsideAWallStepsOutOfIt) {
+    ActorWorld world;
+    world.use_terrain(walled_floor());
+    world.body_tables = t::wall_tables();
+    world.roster.slots.reserve(8);
+    const Vector3<int32_t> inside{kWallFace + 88, 0, 5000};
+    const size_t hero = world.spawn(t::kHeroKind, inside, 0x0400).value();
+    world.player = hero;
+    Actor& h = world.actor(hero);
+    h.previous = h.position = inside;
+    std::vector<int32_t> xs;
+    for (int update = 0; update < 30; ++update) {
+        ASSERT_TRUE(world.stage_step().ok());
+        xs.push_back(h.position.x);
+    }
+    EXPECT_GE(xs[1], kWallFace);  // three steps of 37 take it out
+    EXPECT_LT(xs[2], kWallFace);
+    // Then the wall pushes it back as from any wall, until its corners are
+    // clear of the face.
+    EXPECT_LT(xs.back(), kWallFace - t::kHeroWidth);
+    EXPECT_GE(xs.back(), kWallFace - t::kHeroWidth - t::kHeroWidth / 8);
+    EXPECT_EQ(h.position.y, 0);
+    EXPECT_EQ(h.map.level, 0);
 }
 
 // ---------------------------------------------------------------------------

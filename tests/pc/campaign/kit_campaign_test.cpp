@@ -2,6 +2,7 @@
 // window plays it, to the screen its end leads to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -66,11 +67,59 @@ TEST(KitCampaign, AnIdleHeroMeetsTheGameOverScreen) {
             const auto& hero = campaign->game.player_actor();
             lowest = std::min(lowest, hero.health);
             past_wall = morvek_test::on_drawn_floor(hero.position) ? 0 : past_wall + 1;
-            ASSERT_LE(past_wall, 1) << "update " << update << " at " << hero.position.x << ", " << hero.position.z;
+            EXPECT_LE(past_wall, 1) << "update " << update << " at " << hero.position.x << ", " << hero.position.z;
             ASSERT_TRUE(morvek_test::on_drawn_floor(hero.position, morvek_test::kThrownPastWall))
                 << "update " << update << " at " << hero.position.x << ", " << hero.position.z;
         }
         EXPECT_TRUE(over) << "lowest health " << lowest << ", screen " << report_name(campaign->screen);
+    }
+}
+
+// The full cast crowds the hero against the +x wall and cuts it down: the
+// wall holds (the hero's centre never stays past its face) and the
+// game-over screen follows. Turned on the spot on Hard, the crowd once
+// carried the hero into the wall, where it stayed alive for good.
+TEST(KitCampaign, AHeroCrowdedAgainstTheWallIsNeverInsideIt) {
+    // A blow's slide, probed where the body was an update before while it
+    // is fast, may carry it past the face for a few updates.
+    constexpr int kSlidePastWall = 4;
+    const morvek_core::math::Vector3<int32_t> at_wall{morvek_test::kKitSceneryX - 400, 0, -10000};
+    struct Case {
+        const char* name;
+        Difficulty difficulty;
+        bool walk;          // up to the wall, else Left
+        uint64_t pressing;  // updates
+    } cases[] = {
+        {"walked to the wall", Difficulty::Normal, true, 400},
+        {"walked to the wall on Hard", Difficulty::Hard, true, 400},
+        {"turned on the spot", Difficulty::Normal, false, 30},
+        {"turned on the spot on Hard", Difficulty::Hard, false, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto campaign = playing(true, c.difficulty);
+        ASSERT_TRUE(campaign);
+        std::optional<uint64_t> over;
+        int past_wall = 0;  // updates in a row
+        int32_t nearest = 0;
+        for (uint64_t update = 1; update <= 3000 && !over; ++update) {
+            uint16_t pad = 0;
+            if (update <= c.pressing) {
+                const auto& hero = campaign->game.player_actor();
+                pad = !c.walk ? uint16_t(0x8000)
+                              : hero.position.x < at_wall.x ? morvek_test::steer(hero, at_wall) : uint16_t(0);
+            }
+            ASSERT_TRUE(ran(campaign->tick(pad))) << update;
+            if (on<screen::GameOver>(*campaign)) over = update;
+            if (!on<screen::Playing>(*campaign) && !on<screen::DeathHold>(*campaign)) continue;
+            const auto& hero = campaign->game.player_actor();
+            nearest = std::max(nearest, hero.position.x);
+            past_wall = hero.position.x < morvek_test::kKitSceneryX + morvek_test::kTerrainCell ? 0 : past_wall + 1;
+            ASSERT_LE(past_wall, kSlidePastWall) << "update " << update << " at " << hero.position.x << ", " << hero.position.y
+                                    << ", " << hero.position.z << ", health " << hero.health;
+        }
+        EXPECT_TRUE(over) << "screen " << report_name(campaign->screen);
+        EXPECT_GT(nearest, at_wall.x) << "the hero never came to the wall";
     }
 }
 
