@@ -117,6 +117,14 @@ std::vector<std::string> split_commas(const std::string& text) {
     return out;
 }
 
+// A recording that cannot be read at all is refused by its path before the
+// comparison starts.
+Status readable(const std::filesystem::path& recording) {
+    const auto first = storage::read_prefix(recording, 1);
+    if (!first.ok()) return fail(startup::naming(recording, first.error()));
+    return {};
+}
+
 }  // namespace
 
 Status play(const Args& args, startup::Dialogs& dialogs) {
@@ -205,7 +213,10 @@ Status inspect_report(const Args& args) {
     return {};
 }
 Status import_m2_moves(const Args& args) {
-    const auto moves = MORVEK_TRY(sheathing::imports::from_path(std::filesystem::path(args.at(1))));
+    const std::filesystem::path source(args.at(1));
+    auto read = sheathing::imports::from_path(source);
+    if (!read.ok()) return fail(startup::naming(source, read.error()));
+    const auto moves = std::move(read).value();
     const morvek_assets::Bytes bytes = MORVEK_TRY(sheathing::imports::encode(moves));
     MORVEK_TRY(storage::atomic_write(std::filesystem::path(args.at(2)), bytes));
     std::cout << "Exported Brennomar moves for personal use. Import the .m2moves file under F1 > Movement.\n";
@@ -296,7 +307,9 @@ Status check_retail(const Args& args) {
     if (!opened_disc.ok()) return fail(startup::naming(disc_path, opened_disc.error()));
     auto disc = std::move(*opened_disc);
     const std::filesystem::path recording(args.at(2));
-    if (disc.find("MORVEK2/GAME.EXE").ok()) return retail::morvek2::check(disc, recording, coverage, limit);
+    MORVEK_TRY(readable(recording));
+    if (disc.find(morvek_assets::morvek2::edition::kExecutablePath).ok())
+        return retail::morvek2::check(disc, recording, coverage, limit);
     auto profile = MORVEK_TRY(startup::supported_build());
     const auto assets = MORVEK_TRY(morvek_assets::game::GameAssets::open(std::move(disc), std::move(profile)));
     return retail::check(assets, recording, coverage, limit, std::nullopt);
@@ -305,13 +318,15 @@ Status prepare_retail(const Args& args) {
     if (args.size() == 6 && args[5] != "--scenario") return fail(cli::usage(args[0]));
     const auto assets = MORVEK_TRY(opened(std::filesystem::path(args.at(1))));
     const auto coverage = args.size() == 6 ? retail::Coverage::Scenario : retail::Coverage::CompleteMissions;
+    MORVEK_TRY(readable(std::filesystem::path(args.at(2))));
     return retail::check(assets, std::filesystem::path(args.at(2)), coverage, 0,
                          retail::Export{std::filesystem::path(args.at(3)), std::filesystem::path(args.at(4))});
 }
 Status record_retail(const Args& args) {
     const std::filesystem::path disc_path(args.at(1));
     const auto assets = MORVEK_TRY(opened(disc_path));
-    const auto tape = MORVEK_TRY(retail::tape::Tape::open(std::filesystem::path(args.at(2))));
+    const std::filesystem::path tape_path(args.at(2));
+    const auto tape = MORVEK_TRY_CONTEXT(tape_path.string() + ": ", retail::tape::Tape::open(tape_path));
     uint64_t start = 0;
     std::optional<uint64_t> end;
     if (args.size() >= 5) start = MORVEK_TRY(morvek_assets::parse_int<uint64_t>(morvek_assets::utf8::lossy(args[4])));

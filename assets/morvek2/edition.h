@@ -24,6 +24,10 @@ std::string_view label(Edition edition);
 // The boot file name SYSTEM.CNF carries: "VKEM_517.36" or "VKRM_938.15".
 std::string_view boot_name(Edition edition);
 
+// The second game's executable, whose presence tells its disc from the
+// main game's.
+inline constexpr std::string_view kExecutablePath = "MORVEK2/GAME.EXE";
+
 // Only the start of SYSTEM.CNF is searched: the boot line comes first.
 inline constexpr uint64_t kSystemCnfPrefix = 4096;
 

@@ -8,7 +8,7 @@ namespace morvek_assets::morvek2 {
 
 Result<VerifiedExecutable> executable(const DiscInput& input) {
     const edition::Edition edition = MORVEK_TRY(edition::detect(input.disc));
-    const disc::DiscFile file = MORVEK_TRY(input.disc.file("MORVEK2/GAME.EXE"));
+    const disc::DiscFile file = MORVEK_TRY(input.disc.file(edition::kExecutablePath));
     if (file.len() > kMaxExecutableSize) return fail("Excessive Morvek 2 executable size");
     Bytes bytes = MORVEK_TRY(file.read(0, file.len()));
     const auto& expected = input.profile.proof(edition).executable_digest;

@@ -2,26 +2,14 @@
 
 #include <png.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
+#include <string>
+#include <system_error>
 #include <vector>
 
-#include "assets/os_error.h"
+#include "pc/storage/storage.h"
 
 namespace morvek_pc::capture {
-
-namespace {
-
-// Bytes of the stream buffer: a few large writes instead of many small.
-constexpr size_t kWriteBuffer = size_t{1} << 20;
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-}  // namespace
 
 morvek_assets::Status write_png(const std::filesystem::path& path, uint32_t width, uint32_t height,
                                 std::span<const uint8_t> rgba) {
@@ -42,15 +30,13 @@ morvek_assets::Status write_png(const std::filesystem::path& path, uint32_t widt
         png_image_free(&image);
         return morvek_assets::fail(message);
     }
-    // The buffer outlives the stream, which may flush into it on closing.
-    std::vector<char> buffer(kWriteBuffer);
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file) return morvek_assets::os_fail(errno);
-    std::setvbuf(file.get(), buffer.data(), _IOFBF, buffer.size());
-    if (std::fwrite(encoded.data(), 1, size, file.get()) != size) return morvek_assets::os_fail(errno);
-    if (std::fflush(file.get()) != 0) return morvek_assets::os_fail(errno);
-    if (std::fclose(file.release()) != 0) return morvek_assets::os_fail(errno);
-    return {};
+    // The folder first, so that its failure names the picture as the save's own do.
+    std::error_code ec;
+    if (!path.parent_path().empty()) std::filesystem::create_directories(path.parent_path(), ec);
+    if (ec) return morvek_assets::Error{"Save " + path.string() + ": " + ec.message(), ec.value()};
+    // Whole or not at all: a picture cut short by a full disk or Ctrl+C
+    // never stands where a finished one is expected.
+    return storage::atomic_write(path, morvek_assets::ByteSpan(encoded.data(), size));
 }
 
 }  // namespace morvek_pc::capture

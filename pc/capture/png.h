@@ -10,9 +10,9 @@
 
 namespace morvek_pc::capture {
 
-// Creates or truncates the file. A failure of the encoder gives its text;
-// of the file (creating, writing, the final flush and close) the operating
-// system's, so a full disk is never reported as a saved picture.
+// Replaces the file whole, through the atomic save: a failure of the
+// encoder gives its text, of the file "Save PATH: " and the operating
+// system's, and either leaves what stood at PATH as it was.
 morvek_assets::Status write_png(const std::filesystem::path& path, uint32_t width, uint32_t height,
                                 std::span<const uint8_t> rgba);
 

@@ -39,6 +39,7 @@
 #include "pc/session/replay.h"
 #include "pc/settings/store.h"
 #include "pc/source/disc_source.h"
+#include "pc/source/which_game.h"
 #include "pc/startup/disc.h"
 #include "pc/startup/select.h"
 #include "pc/startup/supported_build.h"
@@ -136,10 +137,19 @@ Result<LoadedSettings> load_settings(bool render) {
     return LoadedSettings{std::move(loaded), store.take_first_run()};
 }
 
+// The main game's disc given for the second game's is refused by its path,
+// before any of its files is read.
+Status second_game_disc(const std::filesystem::path& path, const morvek_assets::disc::Disc& disc) {
+    const Status second = source::platform::second_game_disc(disc);
+    if (!second.ok()) return fail(startup::naming(path, second.error()));
+    return {};
+}
+
 Result<morvek_assets::morvek2::DiscInput> open_disc(const std::filesystem::path& path) {
     auto opened = source::platform::open_disc(path);
     if (!opened.ok()) return fail(startup::naming(path, opened.error()));
     morvek_assets::disc::Disc disc = std::move(*opened);
+    MORVEK_TRY(second_game_disc(path, disc));
     morvek_assets::morvek2::BuildProfile profile = MORVEK_TRY(startup::morvek2_supported_build());
     return morvek_assets::morvek2::DiscInput{std::move(disc), std::move(profile)};
 }
@@ -316,6 +326,7 @@ Result<DiscInput> open_second(const std::filesystem::path& path, const CommandPa
     auto opened = source::platform::open_disc_recording(path, nullptr);
     if (!opened.ok()) return fail(startup::naming(path, opened.error()));
     morvek_assets::disc::Disc disc = std::move(*opened);
+    MORVEK_TRY(second_game_disc(path, disc));
     return DiscInput{std::move(disc), MORVEK_TRY(parts.morvek2_profile())};
 }
 

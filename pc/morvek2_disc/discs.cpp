@@ -10,6 +10,7 @@
 #include "assets/morvek2/level.h"
 #include "assets/utf8.h"
 #include "pc/source/disc_source.h"
+#include "pc/source/which_game.h"
 #include "pc/startup/supported_build.h"
 #include "pc/storage/storage.h"
 
@@ -59,6 +60,7 @@ std::optional<Discs> current_form(std::span<const uint8_t> bytes) {
 // closed again on return.
 Result<Edition> classify(const fs::path& path) {
     const auto disc = MORVEK_TRY(source::platform::open_disc_recording(path, nullptr));
+    MORVEK_TRY(source::platform::second_game_disc(disc));
     return edition::detect(disc);
 }
 
@@ -143,6 +145,8 @@ Result<fs::path> connect_with(const fs::path& disc,
     if (ec) return morvek_assets::fail(disc.string() + ": " + ec.message());
     {
         auto opened = MORVEK_TRY(source::platform::open_disc_recording(canonical, nullptr));
+        if (const Status second = source::platform::second_game_disc(opened); !second.ok())
+            return morvek_assets::fail(disc.string() + ": " + second.error());
         const DiscInput input{std::move(opened), MORVEK_TRY(profile())};
         MORVEK_TRY(morvek_assets::morvek2::layout::Layout::available(input));
         if (MORVEK_TRY(morvek_assets::morvek2::level::Level::available(input)).empty())

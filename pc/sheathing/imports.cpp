@@ -9,6 +9,7 @@
 #include "assets/json_read.h"
 #include "assets/morvek2/disc_input.h"
 #include "pc/source/disc_source.h"
+#include "pc/source/which_game.h"
 #include "pc/startup/dialogs.h"
 #include "pc/startup/supported_build.h"
 #include "pc/storage/storage.h"
@@ -73,6 +74,7 @@ Result<Moves> from_path(const std::filesystem::path& path) {
         return decode(bytes);
     }
     morvek_assets::disc::Disc disc = MORVEK_TRY(source::platform::open_disc_recording(path, nullptr));
+    MORVEK_TRY(source::platform::second_game_disc(disc));
     morvek_assets::morvek2::BuildProfile profile = MORVEK_TRY(startup::morvek2_supported_build());
     return morvek_assets::morvek2::import(morvek_assets::morvek2::DiscInput{std::move(disc), std::move(profile)});
 }

@@ -5,6 +5,7 @@
 #include "assets/format.h"
 #include "assets/utf8.h"
 #include "pc/source/disc_source.h"
+#include "pc/source/which_game.h"
 #include "pc/startup/dialogs.h"
 #include "pc/startup/supported_build.h"
 #include "pc/storage/storage.h"
@@ -28,6 +29,7 @@ Result<GameAssets> open(const fs::path& path, source::platform::archive::DiscCac
     const std::string not_configured = profile.not_configured().message;
     auto opened = [&]() -> Result<GameAssets> {
         auto disc = MORVEK_TRY(source::platform::open_disc_recording(path, nullptr, cache));
+        MORVEK_TRY(source::platform::main_game_disc(disc));
         auto assets = MORVEK_TRY(GameAssets::open(std::move(disc), std::move(profile)));
         MORVEK_TRY(assets.verify_contents());
         return assets;
@@ -63,11 +65,16 @@ Status verify(const Args& args) {
 
 Status inspect(const Args& args) {
     const auto profile = MORVEK_TRY(supported_build());
-    auto disc = MORVEK_TRY(source::platform::open_disc_recording(fs::path(args.at(1)), nullptr));
-    auto opened = GameAssets::open(std::move(disc), profile);
+    const fs::path path(args.at(1));
+    auto disc = source::platform::open_disc_recording(path, nullptr);
+    if (!disc.ok()) return fail(naming(path, disc.error()));
+    if (const Status first = source::platform::main_game_disc(*disc); !first.ok())
+        return fail(naming(path, first.error()));
+    auto opened = GameAssets::open(std::move(*disc), profile);
     if (!opened.ok() && !configured(profile) && opened.error() == profile.not_configured().message)
-        return fail(unconfigured_message(profile, fs::path(args.at(1))));
-    const GameAssets assets = MORVEK_TRY(std::move(opened));
+        return fail(unconfigured_message(profile, path));
+    if (!opened.ok()) return fail(naming(path, opened.error()));
+    const GameAssets assets = std::move(opened).value();
     print_line(stdout, format("Morvek: Kelvash Dravel ({}), {}", morvek_assets::game::kProductCode,
                               morvek_assets::disc::name(assets.disc.format())));
     print_line(stdout, format("MAIN.EXE verified; {} archived assets", assets.afs.entries.size()));

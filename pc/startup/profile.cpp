@@ -13,6 +13,7 @@
 #include "assets/trial/tables.h"
 #include "pc/source/disc_source.h"
 #include "pc/startup/select.h"
+#include "pc/startup/supported_build.h"
 #include "pc/storage/storage.h"
 
 namespace morvek_pc::startup::profile {
@@ -27,7 +28,7 @@ namespace m2 = morvek_assets::morvek2;
 namespace {
 
 constexpr std::string_view kMainGame = "Kelvash Dravel";
-constexpr std::string_view kM2ExePath = "MORVEK2/GAME.EXE";
+constexpr std::string_view kM2ExePath = m2::edition::kExecutablePath;
 constexpr std::string_view kM2VolumePath = "MORVEK2/VOLUME.DAT";
 
 constexpr std::string_view kVouches =
@@ -179,6 +180,21 @@ std::string save_command(const std::optional<fs::path>& disc) {
     return "morvek-pc profile " + path + " --save";
 }
 
+namespace {
+
+// The disc's files are those the profile in use already holds: saving
+// would change nothing.
+bool accepted(const Recorded& recorded) {
+    if (recorded.main) {
+        const auto profile = supported_build();
+        return profile.ok() && profile->json_text() == recorded.main->json_text();
+    }
+    const auto profile = morvek2_supported_build();
+    return profile.ok() && recorded.edition && profile->proof(*recorded.edition) == recorded.proof;
+}
+
+}  // namespace
+
 Status command(const Args& args) {
     // The command table lets a third argument through only when it is --save.
     const bool keep = args.size() == 3;
@@ -193,7 +209,8 @@ Status command(const Args& args) {
         print_line(stdout, format("{} identity {}", kM2VolumePath, *recorded.proof.volume_identity));
     print_line(stdout, kVouches);
     if (!keep) {
-        print_line(stdout, "To play this disc, record its profile with: " + save_command(path));
+        if (accepted(recorded)) print_line(stdout, "Play and verify already accept this disc.");
+        else print_line(stdout, "To play this disc, record its profile with: " + save_command(path));
         return {};
     }
     const fs::path file = MORVEK_TRY(save(recorded));

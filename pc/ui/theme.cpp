@@ -130,7 +130,7 @@ bool tool(ImGuiContext& context, std::string_view label, std::string_view shortc
     return clicked;
 }
 
-void notice(ImGuiContext& context, std::string_view text) {
+void notice(ImGuiContext& context, std::string_view text, std::optional<float> floor) {
     if (text.empty()) return;
     const Current current(context);
     // Where the in-game notice line sits: 12 points in, and above the lower
@@ -145,7 +145,9 @@ void notice(ImGuiContext& context, std::string_view text) {
     const char* begin = text.data();
     const char* end = text.data() + text.size();
     const ImVec2 size = ImGui::CalcTextSize(begin, end);
-    const ImVec2 at(kLeft, screen.y - std::max(kBottom, screen.y * kHudShare + kPad) - size.y);
+    float top = screen.y - std::max(kBottom, screen.y * kHudShare + kPad) - size.y;
+    if (floor) top = std::min(top, *floor - 2 * kPad - size.y);
+    const ImVec2 at(kLeft, top);
     list.AddRectFilled(ImVec2(at.x - kPad, at.y - kPad), ImVec2(at.x + size.x + kPad, at.y + size.y + kPad), kBand,
                        kPanelRounding);
     list.AddText(at, kLine, begin, end);

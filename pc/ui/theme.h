@@ -37,7 +37,8 @@ void tools(ImGuiContext& context, const std::function<void()>& contents);
 bool tool(ImGuiContext& context, std::string_view label, std::string_view shortcut);
 
 // The shell's notice line over everything at the bottom left of the
-// screen, on a dark band so that it reads over any scene.
-void notice(ImGuiContext& context, std::string_view text);
+// screen, on a dark band so that it reads over any scene; above `floor`
+// (a panel's top edge) when that is higher.
+void notice(ImGuiContext& context, std::string_view text, std::optional<float> floor = std::nullopt);
 
 }  // namespace morvek_pc::ui::theme

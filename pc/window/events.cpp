@@ -523,7 +523,9 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
         if (const Status s = benchmarks.frame(benchmarks_session); !s.ok()) benchmarks_session.failed(s.error());
     } else if (showcase.player) {
         showcase.advance(showcase_session, delta);
-    } else if (!tiles.editor.open && frontend && play.frontend_screen()) {
+    } else if (!tiles.editor.open && frontend && play.frontend_screen() && !rewind.playback.playing) {
+        // A rewind started on a mission's results plays back into the
+        // mission below: the front end would keep it on its page.
         frontend->narration_ready(audio ? &*audio : nullptr);
         if (const Status s = frontend->advance(delta, suspended, campaign, assets); !s.ok()) pause_error(s.error());
         play.frontend_events();

@@ -7,7 +7,9 @@
 
 #include "pc/morvek2/command.h"
 #include "tests/support/box_log.h"
+#include "tests/support/iso_builder.h"
 #include "tests/support/process.h"
+#include "tests/support/sector_builder.h"
 #include "tests/support/test_paths.h"
 
 namespace morvek_pc::cli {
@@ -398,6 +400,23 @@ TEST(Cli, RefusalsNameWhatTheyRefuse) {
         std::ofstream(dir / "in.txt") << "1 0\n";
     }
     const std::string missing = (dir / "missing.json").string();
+    // One disc of each game, by the executable each holds: given to the
+    // other game's commands, each is named and told apart.
+    const std::string dravel =
+        morvek_test::write_disc(dir / "dravel",
+                                morvek_test::IsoBuilder().add("MORVEK/MAIN.EXE", std::string(4096, 'x')).build_iso(),
+                                morvek_test::SectorFormat::Iso)
+            .image.string();
+    const std::string second = morvek_test::write_disc(dir / "second",
+                                                       morvek_test::IsoBuilder()
+                                                           .add("SYSTEM.CNF", "BOOT = cdrom:\\VKRM_938.15;1\r\n")
+                                                           .add("MORVEK2/GAME.EXE", std::string(4096, 'x'))
+                                                           .build_iso(),
+                                                       morvek_test::SectorFormat::Iso)
+                                   .image.string();
+    const std::string not_second = dravel + ": This is the Kelvash Dravel disc, not Morvek 2: name the Morvek 2 disc";
+    const std::string not_main = second + ": This is a Morvek 2 disc, not Kelvash Dravel: connect it beside";
+    const std::string out = (dir / "out.png").string();
     struct Case {
         Args args;
         std::string starts;  // the message's start
@@ -416,6 +435,20 @@ TEST(Cli, RefusalsNameWhatTheyRefuse) {
         {{"profile", cue.string()}, cue.string() + ": ", cue.string()},
         {{"verify", cue.string()}, cue.string() + ": ", cue.string()},
         {{"inspect-report", missing}, missing + ": No such file or directory", missing},
+        {{"inspect-m2", dravel}, not_second, "VKRM-93815"},
+        {{"render-m2-jp", dravel, out}, not_second, "VKRM-93815"},
+        {{"replay-m2", dravel, (dir / "in.txt").string()}, not_second, "VKRM-93815"},
+        {{"render-m2", dravel, dravel, out}, not_second, "VKRM-93815"},
+        {{"import-m2-moves", dravel, (dir / "out.m2moves").string()}, not_second, "VKRM-93815"},
+        {{"play", dravel, "--morvek2", dravel}, not_second, "VKRM-93815"},
+        // A recording that cannot be read is named.
+        {{"check-retail", second, (dir / "run.ram.gz").string(), "5"},
+         (dir / "run.ram.gz").string() + ": No such file or directory",
+         "run.ram.gz"},
+        {{"inspect", second}, not_main, "play-m2-jp DISC"},
+        {{"verify", second}, not_main, "play-m2-jp DISC"},
+        {{"render", second, out}, not_main, "--morvek2 DISC"},
+        {{"export-assets", second, (dir / "pack").string()}, not_main, "--morvek2 DISC"},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -436,6 +469,9 @@ TEST(Cli, RefusalsNameWhatTheyRefuse) {
         EXPECT_EQ(r.err.rfind(c.starts, 0), 0u) << r.err;
         EXPECT_NE(r.err.find(c.names), std::string::npos) << r.err;
     }
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(fs::exists(dir / "out.m2moves"));
+    EXPECT_FALSE(fs::exists(dir / "pack"));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "assets/frontend/movie.h"
 #include "assets/script/language.h"
+#include "pc/frontend/movie.h"
+#include "pc/web_export/assets.h"
 
 #include "tests/support/files.h"
 #include "tests/support/frontend_kit.h"
@@ -72,13 +74,18 @@ KitReplayFiles write_kit_replay(const std::filesystem::path& folder, bool movies
     kit.library = true;
     DravelDisc disc = kit.dravel();
     if (movies) {
-        // The endings are short; the first hero's has no sound.
-        MovieFile silent{"MORVEK/MOVIE/ENDVENDA.STR", 12};
-        silent.audio_every = 0;
-        for (const MovieFile& m :
-             {MovieFile{"MORVEK/MOVIE/OPEN06.STR", 1878}, MovieFile{"MORVEK/MOVIE/TRAINING.STR", 246}, silent,
-              MovieFile{"MORVEK/MOVIE/ENDQUIRA.STR", 12}, MovieFile{"MORVEK/MOVIE/ENDING.STR", 12}})
-            disc.extra_sectors[m.path] = movie_sectors(m);
+        // The endings are short; the first hero's has no sound. The window's
+        // player and the browser export name the heroes' endings differently,
+        // so each movie is on the disc under both names.
+        namespace web_assets = morvek_pc::web_assets;
+        constexpr std::array<uint32_t, web_assets::kMovieCount> kPictures = {1878, 246, 12, 12, 12};
+        for (size_t i = 0; i < web_assets::kMovieCount; ++i) {
+            for (const std::string_view path : {morvek_pc::frontend::movie::kMovies[i].path, web_assets::kMoviePaths[i]}) {
+                MovieFile m{std::string(path), kPictures[i]};
+                if (i == size_t(morvek_assets::frontend::Movie::FirstHeroEnding)) m.audio_every = 0;
+                disc.extra_sectors[m.path] = movie_sectors(m);
+            }
+        }
         disc.add_asset("ANIM/ENGLISH/STAGE14V.CAD", CadBuilder()
                                                        .wait(30)
                                                        .text("NINJA TRAINING")

@@ -26,7 +26,7 @@ Response command(const char* label, const Edit& edit, std::optional<std::string_
     response.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
     response.min = ImGui::GetItemRectMin();
     response.max = ImGui::GetItemRectMax();
-    if (reason && response.hovered) ImGui::SetTooltip("%.*s", static_cast<int>(reason->size()), reason->data());
+    if (reason && response.hovered) tooltip(*reason);
     if (clicked && !reason) edits.push_back(edit);
     return response;
 }
@@ -86,7 +86,7 @@ void general_buttons(ImGuiContext& context, menu::Menu& menu, runtime::Runtime r
     if (ImGui::Button("Touch controls\u2026")) menu.touch_open = true;
     button("Randomizer\u2026 (F7)", Edit{Edit::ToggleRandomizer{}}, Kind::Randomizer);
     if (button("Save diagnostic report\u2026", Edit{Edit::SaveDiagnostics{}}).hovered)
-        ImGui::SetTooltip("%.*s", static_cast<int>(kDiagnosticsHelp.size()), kDiagnosticsHelp.data());
+        tooltip(kDiagnosticsHelp);
     button("Import rewind recording\u2026", Edit{Edit::ImportRewind{}}, Kind::Rewind);
 }
 

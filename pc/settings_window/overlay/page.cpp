@@ -49,8 +49,6 @@ void weak(const char* text) {
     ImGui::PopTextWrapPos();
 }
 
-void tooltip(std::string_view text) { ImGui::SetTooltip("%.*s", static_cast<int>(text.size()), text.data()); }
-
 // A scroll area that remembers its offset under `id`. `fit` shrinks it to
 // its content up to `height`: the content as measured, which lags the
 // frames drawn, but never below `least`, what the caller knows it holds now

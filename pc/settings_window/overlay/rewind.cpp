@@ -1,6 +1,7 @@
 #include "pc/settings_window/overlay/rewind.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -20,6 +21,7 @@ constexpr float kPanelMargin = 48;
 constexpr float kPanelMinimum = 250;
 constexpr float kPanelMaximum = 640;
 constexpr float kPanelLift = 20;
+constexpr const char* kPanel = "##rewind-panel";
 constexpr uint64_t kLongestSpan = std::numeric_limits<uint64_t>::max() / 2;
 
 constexpr const char* kSeekHelp =
@@ -63,7 +65,7 @@ void timeline(ImGuiContext& context, const TimelineStatus& status, std::vector<E
     const std::string shown = std::to_string(position);
     const bool moved = ImGui::SliderScalar("##rewind-position", ImGuiDataType_U64, &offset, &none, &span, shown.c_str());
     ImGui::EndDisabled();
-    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", kSeekHelp);
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) tooltip(kSeekHelp);
     ImGui::PopItemWidth();
     if (moved && oldest < latest) edits.push_back(Edit{Edit::SeekRewind{oldest + offset}});
 
@@ -104,12 +106,19 @@ void timeline(ImGuiContext& context, const TimelineStatus& status, std::vector<E
         bool recorded = *status.recorded_graphics;
         if (ImGui::Checkbox("Recorded graphics and camera", &recorded))
             edits.push_back(Edit{Edit::RecordedView{recorded}});
-        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", kRecordedHelp);
+        if (ImGui::IsItemHovered()) tooltip(kRecordedHelp);
     }
     ImGui::TextDisabled("Seeking keeps the recorded future. Resume discards only the part after this point.");
 }
 
 float panel_width(float screen_width) { return std::clamp(screen_width - kPanelMargin, kPanelMinimum, kPanelMaximum); }
+
+std::optional<float> panel_top(ImGuiContext& context) {
+    const Current current_context(context);
+    const ImGuiWindow* panel = ImGui::FindWindowByName(kPanel);
+    if (!panel || !panel->Active) return std::nullopt;
+    return panel->Pos.y;
+}
 
 void overlay(ImGuiContext& context, const debug::Debug& tools, std::vector<Edit>& edits) {
     const std::optional<TimelineStatus> status = tools.rewind_view.status();
@@ -123,7 +132,7 @@ void overlay(ImGuiContext& context, const debug::Debug& tools, std::vector<Edit>
     constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
                                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
                                         ImGuiWindowFlags_NoMove;
-    if (ImGui::Begin("##rewind-panel", nullptr, kFlags)) {
+    if (ImGui::Begin(kPanel, nullptr, kFlags)) {
         ImGui::Dummy(ImVec2(width, 0));
         timeline(context, *status, edits);
     }

@@ -48,4 +48,7 @@ void overlay(ImGuiContext& context, const debug::Debug& tools, std::vector<Edit>
 // The panel's content width on a screen that wide.
 float panel_width(float screen_width);
 
+// The top edge of the panel when this frame drew it.
+std::optional<float> panel_top(ImGuiContext& context);
+
 }  // namespace morvek_pc::settings::overlay::rewind

@@ -341,6 +341,18 @@ void stepper(const menu::Row& row, std::vector<Edit>& edits) {
 
 }  // namespace
 
+void tooltip(std::string_view text) {
+    // A sentence or so a line, and never wider than the screen.
+    constexpr float kWidest = 560.0f;
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float room = ImGui::GetIO().DisplaySize.x - 2 * (style.WindowPadding.x + style.DisplaySafeAreaPadding.x);
+    ImGui::BeginTooltipEx(ImGuiTooltipFlags_OverridePreviousTooltip, ImGuiWindowFlags_None);
+    ImGui::PushTextWrapPos(std::clamp(room, 1.0f, kWidest));
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopTextWrapPos();
+    ImGui::EndTooltip();
+}
+
 std::optional<std::vector<std::string>> choices(const menu::Item& item, std::span<const uint32_t> samples) {
     const Kind kind = item.kind();
     std::vector<std::string> out;
@@ -471,8 +483,7 @@ Response available_ui(ImGuiContext& context, runtime::Runtime runtime, const men
     ImGui::EndDisabled();
     ImGui::EndGroup();
     const Response response = response_of_last_item();
-    if (reason && response.hovered)
-        ImGui::SetTooltip("%.*s", static_cast<int>(reason->size()), reason->data());
+    if (reason && response.hovered) tooltip(*reason);
     return response;
 }
 

@@ -22,6 +22,10 @@
 
 namespace morvek_pc::settings::overlay {
 
+// A tooltip of `text` that replaces any other of the frame, its lines
+// wrapped so that a long help stays on the screen.
+void tooltip(std::string_view text);
+
 // What a drawn control (or group of them) covers and whether the pointer
 // rests on it, also while it is disabled.
 struct Response {

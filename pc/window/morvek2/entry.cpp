@@ -5,6 +5,7 @@
 #include "pc/campaign_saves/catalog.h"
 #include "pc/campaign_saves/morvek2_save.h"
 #include "pc/source/disc_source.h"
+#include "pc/source/which_game.h"
 #include "pc/startup/supported_build.h"
 
 namespace morvek_pc::window::morvek2::native {
@@ -29,6 +30,7 @@ Openers Openers::product() {
     // The launcher's discs are opened without a page recorder.
     open.second_game = [](const std::filesystem::path& path) -> Result<DiscInput> {
         morvek_assets::disc::Disc disc = MORVEK_TRY(source::platform::open_disc_recording(path, nullptr));
+        MORVEK_TRY(source::platform::second_game_disc(disc));
         return DiscInput{std::move(disc), MORVEK_TRY(startup::morvek2_supported_build())};
     };
     open.stage = &m2::dravel::Source::open;

@@ -22,6 +22,7 @@
 #include "pc/settings/library.h"
 #include "pc/settings/menu.h"
 #include "pc/settings_window/overlay.h"
+#include "pc/settings_window/overlay/rewind.h"
 #include "pc/settings/settings.h"
 #include "pc/startup/dialogs.h"
 #include "pc/touch/overlay.h"
@@ -151,10 +152,7 @@ void run(ImGuiContext& context, const Frame& frame, Extras& extras, Outcome& out
         outcome.frontend_action =
             extras.frontend->frontend->show(context, *extras.frontend->host, input, exporting, settings);
     }
-    if (!frame.hide_text) {
-        fonts::paint(context, fonts::Rect{0, 0, screen.x, screen.y}, extras.text);
-        debug::overlay::paint_labels(context, extras.labels);
-    }
+    if (!frame.hide_text) fonts::paint(context, fonts::Rect{0, 0, screen.x, screen.y}, extras.text);
     bool performance_open = settings.show_performance;
     const bool performance_before = performance_open;
     const bool photo = frame.record.debug && frame.record.debug->photo_mode;
@@ -205,10 +203,17 @@ void run(ImGuiContext& context, const Frame& frame, Extras& extras, Outcome& out
         outcome.edits.push_back(Edit{Edit::Apply{settings::menu::Item::Kind::PerformanceCharts, 1}});
     // The notice over everything, unless the settings window shows it
     // or the scene's labels already carry it (a state notice is also the
-    // debug overlay's screen line).
-    const bool labelled = std::any_of(extras.labels.begin(), extras.labels.end(),
-                                      [&](const debug::overlay::Label& l) { return l.text == extras.notice; });
-    if (!exporting && !settings_window.open && !labelled) ui::theme::notice(context, extras.notice);
+    // debug overlay's screen line). The rewind panel would cover the
+    // label, and the notice over it its buttons: it rises above the panel.
+    const std::optional<float> panel = settings::overlay::rewind::panel_top(context);
+    const auto is_notice = [&](const debug::overlay::Label& l) { return !extras.notice.empty() && l.text == extras.notice; };
+    const bool labelled = std::any_of(extras.labels.begin(), extras.labels.end(), is_notice);
+    if (!frame.hide_text) {
+        std::vector<debug::overlay::Label> labels(extras.labels.begin(), extras.labels.end());
+        if (settings_window.open || panel) std::erase_if(labels, is_notice);
+        debug::overlay::paint_labels(context, labels);
+    }
+    if (!exporting && !settings_window.open && (!labelled || panel)) ui::theme::notice(context, extras.notice, panel);
     ImGui::SetCurrentContext(before);
 }
 

@@ -290,6 +290,11 @@ void View::update(const campaign::Campaign& state, const settings::Settings& set
             add(debug::overlay::light_markers(camera, aspect, selected,
                                               g.lighting.shadows ? g.lighting.shadow_count : 0));
         add(debug::dravel::overlay::build(debug, game, aspect));
+        // A text screen (the pause screen) draws no HUD and reaches down to
+        // where the lines above the HUD sit: they keep to the bottom edge.
+        if (screens_shown)
+            for (debug::overlay::Label& l : labels)
+                if (l.anchor == debug::overlay::kAboveHud) l.anchor = debug::overlay::kBottomLeft;
         if (paused && tool_active) labels.push_back(label(kPausedLabel, debug::overlay::kTopLeft, {10, 132}));
     }
     if (std::holds_alternative<campaign::screen::DeathHold>(screen) && !clean)

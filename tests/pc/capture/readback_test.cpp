@@ -2,6 +2,7 @@
 // the reusable buffer, on the recording device and on Mesa.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -139,25 +140,42 @@ TEST(ReadTexture, RefusesOtherFormatsBeforeAnyGpuWork) {
     EXPECT_EQ(recording.log().submissions.size(), submissions);
 }
 
-TEST(ReadTexture, FullDiskIsAnErrorAndNothingIsSaved) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+TEST(ReadTexture, AFailedSaveIsAnErrorAndNothingIsSaved) {
+    const TempDir dir;
+    std::ofstream(dir / "file") << "x";
     const morvek_test::RecordingDevice recording;
     const Renderer renderer = bare_renderer(recording.device);
     const auto target = texture(recording.device, 16, 16);
     fill(recording.device, target, pattern(16, 16));
     testing::internal::CaptureStderr();
-    const auto written = capture::read_texture(renderer, target, "/dev/full");
+    const fs::path below = dir / "file" / "a.png";
+    const auto written = capture::read_texture(renderer, target, below);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(written.error(), "No space left on device");
+    EXPECT_EQ(written.error(), "Save " + below.string() + ": Not a directory");
     EXPECT_EQ(err, "");
 }
 
-TEST(WritePng, FileErrorsAreTheSystemsText) {
+// A picture replaces the file whole: a failed save names the file and
+// leaves the earlier picture as it was, with no temporary beside it.
+TEST(WritePng, FailuresNameTheFileAndLeaveTheOldOneWhole) {
     const TempDir dir;
     const std::vector<uint8_t> pixel{1, 2, 3, 4};
-    EXPECT_EQ(capture::write_png(dir / "missing" / "a.png", 1, 1, pixel).error(), "No such file or directory");
-    EXPECT_EQ(capture::write_png(dir / "a.png", 2, 1, pixel).error(), "PNG pixels do not match the size");
-    EXPECT_FALSE(fs::exists(dir / "a.png"));
+    const fs::path picture = dir / "a.png";
+    ASSERT_TRUE(capture::write_png(picture, 1, 1, pixel).ok());
+    const auto before = fs::file_size(picture);
+    fs::create_directories(dir / "folder.png" / "inside");
+    EXPECT_EQ(capture::write_png(dir / "folder.png", 1, 1, pixel).error(),
+              "Save " + (dir / "folder.png").string() + ": Is a directory");
+    EXPECT_EQ(capture::write_png(picture / "b.png", 1, 1, pixel).error(),
+              "Save " + (picture / "b.png").string() + ": Not a directory");
+    EXPECT_EQ(capture::write_png(picture, 2, 1, pixel).error(), "PNG pixels do not match the size");
+    EXPECT_EQ(fs::file_size(picture), before);
+    // A folder that is missing is made, as every save makes its own.
+    EXPECT_TRUE(capture::write_png(dir / "missing" / "c.png", 1, 1, pixel).ok());
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.png", "folder.png", "missing"}));
 }
 
 TEST(Readback, ReadTwiceGivesTheSecondFrameAndSurvivesAFailedMapping) {

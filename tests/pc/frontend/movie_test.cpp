@@ -430,19 +430,40 @@ TEST(MoviePlayer, TheOpeningShowsAllItsPicturesThenFinishesOnePeriodLater) {
     EXPECT_EQ(player.picture().number, 1878u);
 }
 
+// The disc kit_disc writes, with its movies, opened as the window opens it.
+struct WrittenKit {
+    morvek_test::TempDir dir;
+    morvek_test::KitReplayFiles files = morvek_test::write_kit_replay(dir.path(), true);
+    morvek_assets::Result<morvek_assets::game::GameAssets> assets = morvek_assets::game::GameAssets::open(
+        morvek_pc::source::platform::open_disc(files.cue).value(),
+        morvek_assets::game::BuildProfile::parse(files.profile_json, "kit").value());
+    movie::DiscOpener opener = [cue = files.cue] { return morvek_pc::source::platform::open_disc(cue); };
+};
+
+// The disc kit_disc writes holds every movie the window plays, each hero's
+// ending among them: each starts and shows its pictures in process.
+TEST(MoviePlayer, EveryMovieOfTheKitDiscStarts) {
+    const WrittenKit kit;
+    ASSERT_TRUE(kit.assets.ok()) << kit.assets.error();
+    ScopedEnv env(Env{{movie::kPortableVariable, ""}});
+    for (const Movie m : {Movie::Opening, Movie::Training, Movie::FirstHeroEnding, Movie::SecondHeroEnding,
+                          Movie::ThirdEnding}) {
+        SCOPED_TRACE(movie::entry(m).path);
+        auto created = movie::Player::create(kit.opener, *kit.assets, m, Language::English);
+        ASSERT_TRUE(created.ok()) << created.error();
+        start(**created);
+        EXPECT_TRUE((*created)->started());
+    }
+}
+
 // The disc kit_disc writes: the training introduction through ffmpeg with
 // its sound and English captions, read through the verified game's assets.
 TEST(MoviePlayer, TheKitDiscsTrainingPlaysThroughFfmpegWithItsCaptions) {
     if (!morvek_test::have_tool("ffmpeg")) GTEST_SKIP() << "ffmpeg not installed";
-    morvek_test::TempDir dir;
-    const auto files = morvek_test::write_kit_replay(dir.path(), true);
-    const auto profile = morvek_assets::game::BuildProfile::parse(files.profile_json, "kit").value();
-    auto assets = morvek_assets::game::GameAssets::open(
-        morvek_pc::source::platform::open_disc(files.cue).value(), profile);
-    ASSERT_TRUE(assets.ok()) << assets.error();
+    const WrittenKit kit;
+    ASSERT_TRUE(kit.assets.ok()) << kit.assets.error();
     ScopedEnv env(Env{{movie::kPortableVariable, std::nullopt}, {movie::kFfmpegVariable, std::nullopt}});
-    const movie::DiscOpener opener = [cue = files.cue] { return morvek_pc::source::platform::open_disc(cue); };
-    auto created = movie::Player::create(opener, *assets, Movie::Training, Language::English);
+    auto created = movie::Player::create(kit.opener, *kit.assets, Movie::Training, Language::English);
     ASSERT_TRUE(created.ok()) << created.error();
     movie::Player& player = **created;
     const movie::Update first = start(player);

@@ -384,5 +384,31 @@ TEST(PageBody, NativeRowsDimmedWithTheirReasonAndNativeHelp) {
     EXPECT_TRUE(b.edits.empty());
 }
 
+// A row's help as a tooltip wraps inside the screen: the longest help of a
+// page in one line ran off the window's right edge, its end unread.
+TEST(PageBody, ALongHelpTooltipWrapsInsideTheScreen) {
+    Body b;
+    b.runtime = Runtime::Native;
+    b.menu.page = Page::Simulation;
+    const std::vector<menu::Row> list = b.rows();
+    const auto labels = b.labels();
+    const auto help = [&](size_t i) { return runtime::help(b.runtime, list[i].item, list[i].help).size(); };
+    size_t longest = list.size();
+    for (const auto& [i, at] : labels)
+        if (longest == list.size() || help(i) > help(longest)) longest = i;
+    ASSERT_LT(longest, list.size());
+    ASSERT_GT(help(longest), 150u) << "a help longer than the screen is wide in one line";
+    b.gui.frame(b.body(), labels.at(longest));
+    b.gui.frame(b.body(), labels.at(longest));
+    const ImGuiWindow* shown = nullptr;
+    for (ImGuiWindow* w : b.gui.context()->Windows)
+        if (w->Active && !w->Hidden && (w->Flags & ImGuiWindowFlags_Tooltip)) shown = w;
+    ASSERT_NE(shown, nullptr);
+    const float screen = b.gui.context()->IO.DisplaySize.x;
+    EXPECT_GE(shown->Pos.x, 0);
+    EXPECT_LE(shown->Pos.x + shown->Size.x, screen) << "the tooltip ends on the screen";
+    EXPECT_GT(shown->Size.y, 3 * b.gui.context()->FontSize) << "in several lines";
+}
+
 }  // namespace page_test
 }  // namespace morvek_pc::settings::overlay

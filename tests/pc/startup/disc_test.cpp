@@ -263,7 +263,7 @@ TEST(ShippedProfile, RefusesEveryDiscWithTheConfigurationMessage) {
     morvek_test::write_disc(empty.path(), morvek_test::IsoBuilder().add("README.TXT", "x").build_iso(),
                             SectorFormat::Iso);
     const RunResult m = user.run(morvek_test::program(), {"inspect", (empty / "disc.iso").string()});
-    EXPECT_EQ(m.err, "Missing disc file MORVEK/MAIN.EXE\n");
+    EXPECT_EQ(m.err, (empty / "disc.iso").string() + ": Missing disc file MORVEK/MAIN.EXE\n");
 }
 
 // The second game's profile is read from the same data folder, and ships

@@ -89,6 +89,9 @@ TEST(ProfileCommand, TheMainKitPlaysAfterItsProfileIsSaved) {
     EXPECT_NE(shown.out.find("MORVEK/DATA.VOL  " + std::to_string(*want.data_vol.size) + " bytes"), std::string::npos);
     EXPECT_NE(shown.out.find("vouches for your own copy of the disc, not for the supported build"),
               std::string::npos);
+    EXPECT_TRUE(shown.out.ends_with("\nTo play this disc, record its profile with: morvek-pc profile " +
+                                    kit.cue.string() + " --save\n"))
+        << shown.out;
     EXPECT_FALSE(fs::exists(owner.config / "supported-build.json"));
 
     const RunResult saved = owner.run({"profile", kit.cue.string(), "--save"});
@@ -99,6 +102,10 @@ TEST(ProfileCommand, TheMainKitPlaysAfterItsProfileIsSaved) {
 
     const RunResult verified = owner.run({"verify", kit.cue.string()});
     EXPECT_EQ(verified.status, 0) << verified.err;
+    // Shown again, the disc is said to be accepted already, with nothing to record.
+    const RunResult again = owner.run({"profile", kit.cue.string()});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(again.out.ends_with("\nPlay and verify already accept this disc.\n")) << again.out;
     EXPECT_EQ(verified.out.rfind("Verified Kelvash Dravel", 0), 0u) << verified.out;
     // A headless game on the disc, through the same profile.
     const RunResult replay = owner.run({"replay", kit.cue.string(), kit.inputs.string(), "--mission", "3"});
@@ -147,6 +154,9 @@ TEST(ProfileCommand, BothSecondGameEditionsAreKeptSideBySide) {
 
     const RunResult read = owner.run({"inspect-m2", japan.cue.string()});
     EXPECT_EQ(read.status, 0) << read.err;
+    const RunResult again = owner.run({"profile", japan.cue.string()});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(again.out.ends_with("\nPlay and verify already accept this disc.\n")) << again.out;
 }
 
 TEST(ProfileCommand, DiscsOfAnotherKindAreRefused) {

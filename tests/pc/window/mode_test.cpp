@@ -5,7 +5,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <variant>
 
 #include "pc/window/application.h"
 #include "tests/support/application_builder.h"
@@ -48,6 +50,32 @@ TEST(WindowMode, TheRewindKeyReachesRewindOnlyFromPlay) {
         EXPECT_EQ(app->active(), reached ? Kind::Rewind : c.active);
         EXPECT_EQ(app->rewind.history.entries.size(), 20u) << "the key touched no history";
     }
+}
+
+// On a mission's results, a front-end page, the rewind key's playback
+// moved nothing: the frame stepped the front end instead, so the panel said
+// "playing backward" over the results until F3 found no simulation.
+TEST(WindowMode, ARewindFromTheResultsPlaysBackIntoTheMission) {
+    ApplicationBuilder b;
+    auto app = b.playing();
+    ASSERT_TRUE(app);
+    app->settings.rewind_seconds = 30;
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(app->play.game_tick(0));
+    const uint64_t last = app->campaign.game.tick;
+    app->campaign.screen = campaign::screen::Results{};
+    ASSERT_TRUE(app->play.frontend_screen());
+    morvek_test::deliver(*app, {morvek_test::key_down(SDL_SCANCODE_F12)}, {}, KMOD_LCTRL);
+    ASSERT_TRUE(app->rewind.playback.playing);
+    app->last_frame = b.clock.now();
+    b.clock.advance(std::chrono::milliseconds(100));
+    morvek_test::deliver(
+        *app, {},
+        [&](platform::ActiveEventLoop& loop) {
+            app->window_event(loop, 0, platform::WindowEvent{platform::event::RedrawRequested{}, nullptr});
+        },
+        KMOD_NONE, false);
+    EXPECT_TRUE(std::holds_alternative<campaign::screen::Playing>(app->campaign.screen)) << "back in the mission";
+    EXPECT_LT(app->campaign.game.tick, last) << "an earlier update shown";
 }
 
 TEST(WindowMode, ThePlayKeysReachPlayOnlyWhenNoModeIsOverIt) {

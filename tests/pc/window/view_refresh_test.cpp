@@ -293,6 +293,22 @@ void check_lines(Application& app) {
     app.paused = false;
     app.debug.hitboxes = false;
 
+    // A state's notice sits above the HUD while the mission plays; the
+    // pause screen draws no HUD and its last line reaches down there, so
+    // the notice keeps to the bottom edge under it.
+    app.notice("Saved state 1 \u00b7 M3 \u00b7 tick 90");
+    app.update_view();
+    ASSERT_NE(line("Saved state 1"), none());
+    EXPECT_EQ(line("Saved state 1")->anchor, debug::overlay::kAboveHud);
+    app.paused = true;
+    app.update_view();
+    ASSERT_NE(line("Saved state 1"), none());
+    EXPECT_EQ(line("Saved state 1")->anchor, debug::overlay::kBottomLeft) << "under the pause screen's lines";
+    EXPECT_EQ(line("Saved state 1")->position, (std::array<float, 2>{10, 72}));
+    app.paused = false;
+    app.debug.notice.reset();
+    app.menu.notice.clear();
+
     // A showcase clip titles the window and drops the bottom-left labels.
     const campaign::Screen screen = app.campaign.screen;
     app.campaign.screen = campaign::screen::DeathHold{};

@@ -9,6 +9,7 @@
 #include <imgui.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -357,10 +358,12 @@ TEST_F(KitView, CaptureWritesTheFrameItRenders) {
         const auto direct = rendered(v, game(), playing_, debug_);
         EXPECT_EQ(png->rgba, direct.bytes);
 
-        const auto missing = v.capture(game(), playing_, debug_, dir / "missing" / "shot.png");
-        ASSERT_FALSE(missing);
-        EXPECT_FALSE(missing.error().empty());
-        EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+        // Below a file no picture can be saved: the save names it.
+        std::ofstream(dir / "file") << "x";
+        const auto below = dir / "file" / "shot.png";
+        const auto refused = v.capture(game(), playing_, debug_, below);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error(), "Save " + below.string() + ": Not a directory");
     });
 }
 

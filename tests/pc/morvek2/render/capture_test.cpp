@@ -16,6 +16,7 @@
 #include "pc/settings/presets.h"
 #include "pc/settings/settings.h"
 #include "pc/render_effects/hud_layout.h"
+#include "tests/support/files.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/morvek2_kit.h"
 #include "tests/support/morvek2_world.h"
@@ -180,12 +181,15 @@ TEST_F(GlNativeCapture, TheKitsHealthDigitsReadAtBothSizes) {
 
 TEST_F(GlNativeCapture, AFailedWriteHasNoSummary) {
     const morvek_test::TempDir dir;
+    // A folder that is a file: the picture cannot be saved below it.
+    ASSERT_TRUE(morvek_test::write_text(dir / "file", "x"));
     Session session = morvek_test::drawn_session();
-    const Captured shot = capture_to(session, retail_settings(), dir / "missing" / "frame.png");
+    const std::filesystem::path below = dir / "file" / "frame.png";
+    const Captured shot = capture_to(session, retail_settings(), below);
     ASSERT_FALSE(shot.status.ok());
-    EXPECT_FALSE(shot.status.error().empty());
+    EXPECT_EQ(shot.status.error(), "Save " + below.string() + ": Not a directory");
     EXPECT_EQ(shot.err.find("Native JP tick"), std::string::npos) << shot.err;
-    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+    EXPECT_EQ(morvek_test::read_text(dir / "file"), "x");
 }
 
 }  // namespace

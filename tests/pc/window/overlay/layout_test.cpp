@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "pc/controls/controls.h"
+#include "pc/debug/debug.h"
 #include "pc/debug/overlay.h"
 #include "pc/fonts/text.h"
 #include "pc/morvek2/menu.h"
@@ -360,6 +362,53 @@ TEST(Layout, TheNoticeIsDrawnOverTheGameUnlessTheSettingsWindowHasIt) {
         for (const GuiHarness::Command& command : drawn) quads += command.quads.size();
         // The band and one quad a visible glyph.
         EXPECT_EQ(quads > c.notice.size() / 2, c.drawn) << quads;
+        ImGui::SetCurrentContext(nullptr);
+    }
+}
+
+// While the rewind panel is up, the notice (the shell's own or the scene's
+// label of it) is drawn above the panel: under it the label was hidden, and
+// over it the notice covered the panel's buttons. The settings window's own
+// line carries the notice, so no label of it shows round the window either.
+TEST(Layout, TheNoticeKeepsClearOfTheRewindPanelAndTheSettingsWindow) {
+    const std::string text = "Loaded 286 recorded frames \xC2\xB7 inspect timeline or F3 to resume";
+    struct Case {
+        const char* name;
+        bool labelled;
+        bool settings_open;
+        bool panel;
+    };
+    for (const Case c : {Case{"the shell's notice over the panel", false, false, true},
+                         Case{"the scene's label under the panel", true, false, true},
+                         Case{"the label beside the settings window", true, true, false}}) {
+        SCOPED_TRACE(c.name);
+        World w;
+        debug::Debug tools = debug::Debug::defaults();
+        if (c.panel)
+            tools.rewind_view = debug::RewindView{0, 90, 0, 90, 45, 2, true, false, debug::RewindView::kBackward, 10};
+        w.record.debug = &tools;
+        w.settings_window.open = c.settings_open;
+        std::vector<debug::overlay::Label> labels;
+        if (c.labelled) labels.push_back(debug::overlay::Label{text, debug::overlay::kAboveHud, {10, 72}});
+        w.arrange = [&](Extras& e) {
+            e.notice = text;
+            e.labels = labels;
+        };
+        w.frames(2);
+        EXPECT_EQ(w.gui.background_vertices(), 0) << "no label of the notice";
+        if (!c.panel) continue;
+        const ImGuiWindow* panel = w.gui.window("##rewind-panel");
+        ASSERT_TRUE(panel && panel->Active);
+        w.gui.make_current();
+        size_t quads = 0;
+        float lowest = 0;
+        for (const GuiHarness::Command& command : GuiHarness::commands(*ImGui::GetForegroundDrawList()))
+            for (const GuiHarness::Quad& quad : command.quads) {
+                ++quads;
+                lowest = std::max(lowest, quad.max.y);
+            }
+        EXPECT_GT(quads, text.size() / 2) << "the notice is drawn";
+        EXPECT_LE(lowest, panel->Pos.y) << "above the panel's top";
         ImGui::SetCurrentContext(nullptr);
     }
 }
