@@ -221,10 +221,44 @@ FrontendKit::FrontendKit() {
     for (size_t i = 0; i < label_points.size(); ++i) label_points[i] = {int16_t(-100 + 30 * int(i)), int16_t(40 + 5 * int(i))};
     for (size_t scheme = 0; scheme < 4; ++scheme)
         for (size_t i = 0; i < 8; ++i) controller_grid[scheme][i] = int16_t((scheme + i) % 6);
-    menu_bank.programs[2] = vab::Program{4, 127, 64, {vab::Tone{.mode = 4, .sample = 1}, vab::Tone{.sample = 1},
-                                                      vab::Tone{.sample = 1}, vab::Tone{.mode = 4, .sample = 1}}};
-    menu_bank.programs[5] = vab::Program{2, 127, 64, {vab::Tone{.sample = 1}, vab::Tone{.mode = 4, .sample = 1}}};
-    menu_bank.samples = {vab::block(0, 1, 0)};
+    menu_bank = heard_menu_bank();
+}
+
+vab::Bank FrontendKit::heard_menu_bank() {
+    // Samples 2 to 5 are heard: a blip for a move, a chime for a choice, a
+    // buzz for a refusal and a swish for the hero's drawn sword.
+    constexpr int16_t kBlip = 2, kChime = 3, kBuzz = 4, kSwish = 5;
+    vab::Bank bank = quiet_menu_bank();
+    bank.samples.push_back(vab::cue(vab::Cue::Blip));
+    bank.samples.push_back(vab::cue(vab::Cue::Chime));
+    bank.samples.push_back(vab::cue(vab::Cue::Buzz));
+    bank.samples.push_back(vab::cue(vab::Cue::Burst));
+    // The menus' own sounds are numbers 0 to 31: programs 0 and 1.
+    for (int p = 0; p < 2; ++p) {
+        vab::Program program{16, 127, 64, {}};
+        for (int t = 0; t < 16; ++t) {
+            const int number = 16 * p + t;
+            const bool choice = number == 1 || number == 2 || number == 4 || number == 10 || number == 13 || number == 31;
+            program.tones.push_back(vab::cue_tone(number == 12 ? kBuzz : choice ? kChime : kBlip));
+        }
+        bank.programs[p] = program;
+    }
+    // The music test's effects and the drawn sword (82).
+    for (auto& [slot, program] : bank.programs)
+        if (slot >= 2)
+            for (vab::Tone& tone : program.tones) tone = vab::cue_tone(kChime, tone.mode);
+    bank.programs[5].tone_count = 3;
+    bank.programs[5].tones.push_back(vab::cue_tone(kSwish));
+    return bank;
+}
+
+vab::Bank FrontendKit::quiet_menu_bank() {
+    vab::Bank bank;
+    bank.programs[2] = vab::Program{4, 127, 64, {vab::Tone{.mode = 4, .sample = 1}, vab::Tone{.sample = 1},
+                                                 vab::Tone{.sample = 1}, vab::Tone{.mode = 4, .sample = 1}}};
+    bank.programs[5] = vab::Program{2, 127, 64, {vab::Tone{.sample = 1}, vab::Tone{.mode = 4, .sample = 1}}};
+    bank.samples = {vab::block(0, 1, 0)};
+    return bank;
 }
 
 std::array<std::string, 6> FrontendKit::screen_names(uint8_t language) {
@@ -265,7 +299,7 @@ std::map<std::string, Bytes> FrontendKit::files(bool with_heroes) const {
         // The movies' voice banks, told apart by their volume.
         for (uint8_t m = 1; m < 5; ++m) {
             const auto movie = morvek_assets::frontend::Movie(m);
-            vab::Bank voices = menu_bank;
+            vab::Bank voices = quiet_menu_bank();
             voices.volume = uint8_t(100 + m);
             out[*morvek_assets::frontend::voices(movie, morvek_assets::script::Language(l))] = vab::build(voices);
         }

@@ -80,8 +80,15 @@ struct FrontendKit {
     size_t description_pictures = 21;
     size_t mark_pictures = 7;
     // Every language's STAGE9V.VAB: program 2 with mode-4 tones at 0 and 3
-    // (menu effects 32 and 35) and program 5 with one at 1 (81).
+    // (menu effects 32 and 35) and program 5 with one at 1 (81), over the
+    // quiet bank's one silent sample; and the heard bank's programs 0 and 1
+    // (the menus' sounds 0 to 31) and tone 5.2 (the drawn sword, 82), every
+    // tone a short sound.
     vab::Bank menu_bank;
+    static vab::Bank heard_menu_bank();
+    // The same programs 2 and 5 over the silent sample alone: the movies'
+    // voice banks.
+    static vab::Bank quiet_menu_bank();
 
     FrontendKit();
 

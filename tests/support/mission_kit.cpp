@@ -768,6 +768,51 @@ namespace {
 constexpr uint32_t kSoundScratch = 0x800C0000;
 constexpr uint32_t kBankPrefixText = 0x800C8000;
 
+// Programs 0 to 15 of a mission bank, every tone a short sound a player
+// hears: the game's own sounds are programs 0 to 4 (numbers 0 to 79), the
+// heroes' and the cast's voices program 5 on, a tone per voice kind. A tone
+// the bank already holds stays.
+void heard_effects(vab::Bank& bank, uint8_t volume) {
+    using vab::Cue;
+    constexpr Cue kCues[] = {Cue::Click, Cue::Burst, Cue::Thud, Cue::Cry, Cue::Alert, Cue::Buzz, Cue::Blip};
+    const auto first = int16_t(bank.samples.size() + 1);
+    for (const Cue cue : kCues) bank.samples.push_back(vab::cue(cue));
+    const auto sample = [&](Cue cue) {
+        return int16_t(first + (std::find(std::begin(kCues), std::end(kCues), cue) - std::begin(kCues)));
+    };
+    // The game's own numbers: blows, falls, the death cry, a refusal, the
+    // pick-ups and the map; a click for the rest.
+    const auto own = [](int number) {
+        switch (number) {
+            case 37: case 48: case 52: case 64: return Cue::Burst;
+            case 49: case 53: case 55: return Cue::Thud;
+            case 65: return Cue::Cry;
+            case 12: return Cue::Buzz;
+            case 11: case 13: case 39: return Cue::Blip;
+            default: return Cue::Click;
+        }
+    };
+    // A voice set's kinds: steps and draws, blows, hurts, alerts.
+    constexpr Cue kKinds[16] = {Cue::Click, Cue::Click, Cue::Burst, Cue::Burst, Cue::Burst, Cue::Burst,
+                                Cue::Cry,   Cue::Cry,   Cue::Alert, Cue::Thud,  Cue::Thud,  Cue::Thud,
+                                Cue::Alert, Cue::Alert, Cue::Alert, Cue::Cry};
+    // An update asks for some sounds by the dozen (the kit's fight: 30 of
+    // number 16, and a call of a dozen guards, who share a voice set), and
+    // copies started together add up: those are quiet, the cast's voices
+    // softer than the hero's, so that a fight stays under full scale.
+    const auto bulk = [](int number) { return (number >= 16 && number <= 18) || number == 54 || number == 55; };
+    for (int p = 0; p < 16; ++p) {
+        vab::Program& program = bank.programs[p];
+        program.tone_count = 16;
+        program.volume = volume;
+        for (int t = int(program.tones.size()); t < 16; ++t) {
+            vab::Tone tone = vab::cue_tone(sample(p < 5 ? own(16 * p + t) : kKinds[t]));
+            tone.volume = p < 5 ? (bulk(16 * p + t) ? 16 : 64) : p == 5 ? 127 : 32;
+            program.tones.push_back(tone);
+        }
+    }
+}
+
 void plant_sound(DravelDisc& game, const std::vector<size_t>& stages, bool languages) {
     game.main.poke_u32(morvek_assets::audio::bank::kBankPrefixes, kBankPrefixText);
     game.main.poke_text(kBankPrefixText, "SOUND/SE");
@@ -778,10 +823,7 @@ void plant_sound(DravelDisc& game, const std::vector<size_t>& stages, bool langu
             game.main.poke_u32(morvek_assets::audio::bank::kBankPrefixes + 4 * language, text);
             game.main.poke_text(text, kPrefixes[language - 1]);
             vab::Bank voices;
-            for (int slot = 0; slot < 16; ++slot)
-                voices.programs[slot] = vab::Program{1, uint8_t(90 + language), 64, {vab::Tone{.sample = 1}}};
-            std::vector<int16_t> pcm(28 * 8, int16_t(1000 * language));
-            voices.samples = {vab::encode(pcm, 0)};
+            heard_effects(voices, uint8_t(90 + language));
             // The training's first-hero bank of sound stage 3 (Level Studio's
             // bank 0) ends with a short sound effect on program 16: a tenth
             // of a second of a 441 Hz tone that fades out, played once.
@@ -791,7 +833,7 @@ void plant_sound(DravelDisc& game, const std::vector<size_t>& stages, bool langu
                 for (size_t i = 0; i < effect.size(); ++i)
                     effect[i] = int16_t(std::lround(12000.0 * double(effect.size() - i) / double(effect.size()) *
                                                     std::sin(2.0 * 3.14159265358979 * 441.0 * double(i) / 44100.0)));
-                effects.programs[16] = vab::Program{1, 127, 64, {vab::Tone{.sample = 2}}};
+                effects.programs[16] = vab::Program{1, 127, 64, {vab::Tone{.sample = int16_t(effects.samples.size() + 1)}}};
                 effects.samples.push_back(vab::encode(effect));
             }
             for (const size_t number : stages)
@@ -806,6 +848,7 @@ void plant_sound(DravelDisc& game, const std::vector<size_t>& stages, bool langu
     vab::Bank bank;
     bank.programs[0] = vab::Program{1, 127, 64, {vab::Tone{.sample = 1}}};
     bank.samples = {vab::encode(pcm, 0)};
+    heard_effects(bank, 127);
     for (const size_t number : stages) {
         const std::string stage = std::to_string(number + 1);
         game.add_asset("SOUND/SESTAGE" + stage + "V.VAB", vab::build(bank));

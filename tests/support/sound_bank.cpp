@@ -91,6 +91,44 @@ Bytes encode(std::span<const int16_t> pcm, std::optional<size_t> loop_block) {
     return out;
 }
 
+Bytes cue(Cue kind) {
+    constexpr double kRate = 11025.0;
+    constexpr double kLevel = 12000.0;
+    struct Shape {
+        double seconds, from_hz, to_hz, noise;  // noise: share of white noise
+        bool square;
+    };
+    static constexpr Shape kShapes[] = {
+        {0.012, 0, 0, 1.0, false},        // Click
+        {0.045, 1320, 1320, 0, false},    // Blip
+        {0.090, 880, 1320, 0, false},     // Chime
+        {0.120, 150, 150, 0, true},       // Buzz
+        {0.080, 0, 0, 1.0, false},        // Burst
+        {0.100, 90, 60, 0.3, false},      // Thud
+        {0.150, 1000, 1500, 0, true},     // Alert
+        {0.250, 600, 200, 0.1, true},     // Cry
+    };
+    const Shape& s = kShapes[size_t(kind)];
+    const size_t n = size_t(s.seconds * kRate);
+    std::vector<int16_t> pcm(n);
+    uint32_t noise = 0x1234567u + uint32_t(kind);
+    double phase = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double t = double(i) / double(n);
+        phase += (s.from_hz + (s.to_hz - s.from_hz) * t) / kRate;
+        double wave = std::sin(2.0 * std::numbers::pi * phase);
+        if (s.square) wave = wave < 0 ? -0.6 : 0.6;
+        noise = noise * 1103515245u + 12345u;
+        const double white = double(int32_t(noise >> 16 & 0x7FFF) - 0x4000) / 16384.0;
+        // A fast fall for the noises, a linear one for the tones.
+        const double fade = s.from_hz == 0 ? std::exp(-5.0 * t) : 1.0 - t;
+        pcm[i] = int16_t(std::lround(kLevel * fade * ((1.0 - s.noise) * wave + s.noise * white)));
+    }
+    return encode(pcm);
+}
+
+Tone cue_tone(int16_t sample, uint8_t mode) { return Tone{.mode = mode, .volume = 127, .center = 60, .sample = sample}; }
+
 std::shared_ptr<const morvek_assets::audio::bank::Bank> memory_bank(
     std::vector<std::optional<morvek_assets::audio::bank::Program>> programs,
     std::vector<morvek_assets::audio::adpcm::Sample> samples, uint8_t volume) {

@@ -67,6 +67,18 @@ Bytes block(uint8_t shift, uint8_t flags, uint8_t code);
 // `loop_block` the sample repeats from that block.
 Bytes encode(std::span<const int16_t> pcm, std::optional<size_t> loop_block = std::nullopt);
 
+// Short one-shot sounds a kit's banks give a player to hear, as encoded
+// sound blocks at a quarter of the base rate, 11,025 Hz, to keep the banks
+// small (a tone of centre 60 plays them so at note 36, the note effects
+// sound at): a click for a step, a blip for a menu
+// move, a rising chime for a choice, a low buzz for a refusal, a noise
+// burst for a blow, a thud for a fall, a rising call for an alert and a
+// falling cry for a hurt or a death.
+enum class Cue { Click, Blip, Chime, Buzz, Burst, Thud, Alert, Cry };
+Bytes cue(Cue kind);
+// A full-volume tone of centre 60 that plays a cue sample `sample`.
+Tone cue_tone(int16_t sample, uint8_t mode = 0);
+
 // A parsed bank without VAB bytes: the program slots as given, sample 0 the
 // empty placeholder and samples 1, 2, ... as given.
 std::shared_ptr<const morvek_assets::audio::bank::Bank> memory_bank(

@@ -166,11 +166,11 @@ void stage_studio_clips(Application& app, const morvek_test::Morvek2Kit& second)
     ASSERT_FALSE(app.studio.editor.project.events.empty());
     const project::Event& cues = app.studio.editor.project.events.back();
     EXPECT_EQ(cues.name, "M1 then M2 sound cues");
-    // The kit's effects: program 16 of the main game's bank, program 8 of
-    // the second game's.
+    // The kit's effects: the main game's bank's first short audible one-shot
+    // (number 65, the death cry), program 8 of the second game's.
     using project::actions::Sound;
     ASSERT_EQ(cues.cues.size(), 2u);
-    EXPECT_EQ(cues.cues[0].action, project::Action(Sound{project::Game::Morvek, 0, 16 * 16, 100, 64}));
+    EXPECT_EQ(cues.cues[0].action, project::Action(Sound{project::Game::Morvek, 0, 65, 100, 64}));
     EXPECT_EQ(cues.cues[1].action, project::Action(Sound{project::Game::Morvek2, 0, 8 * 16, 100, 64}));
     EXPECT_EQ(cues.cues[1].delay, 30u);
     EXPECT_FALSE(app.paused);
