@@ -130,6 +130,11 @@ Handlers default_handlers() {
 }
 
 bool disc_argument(const std::string& argument) {
+    // A sub-command's own word is the sub-command, whatever the working
+    // folder holds: `./play` names a folder so called.
+    const std::string own = "morvek-pc " + argument;
+    for (std::string_view line : kUsageLines)
+        if (line == own || line.starts_with(own + " ")) return false;
     std::string_view path = argument;
     while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
 

@@ -43,7 +43,8 @@ struct Handlers {
 Handlers default_handlers();
 
 // True when the argument names an existing folder, or its last component has
-// a disc or archive extension (whether or not the file exists).
+// a disc or archive extension (whether or not the file exists); never a
+// sub-command's own word.
 bool disc_argument(const std::string& argument);
 
 // No arguments, a disc path first, or `play` alone.

@@ -158,7 +158,8 @@ bool Editor::show(ImGuiContext& context, Bindings& bindings, bool second_game) {
         return false;
     }
 
-    if (begin_child("##controls-scroll", std::max(display.y - kOuterMarginY, kOuterMinHeight))) {
+    const float outer_limit = std::max(display.y - kOuterMarginY, kOuterMinHeight);
+    if (begin_child("##controls-scroll", outer_limit)) {
         // Heading, with "Done" at the right end of the row.
         ImGui::AlignTextToFramePadding();
         ImGui::TextUnformatted(kTitle);
@@ -181,7 +182,19 @@ bool Editor::show(ImGuiContext& context, Bindings& bindings, bool second_game) {
             select_tab(Device::Controller);
         separator();
 
-        if (begin_child("##controls-table", std::max(display.y - kTableMarginY, kTableMinHeight))) {
+        // The table leaves the footer its room, the footer's text measured
+        // as wrapped beside a scroll bar, so that a message line never
+        // pushes the foot note out of view.
+        const float wrap = ImGui::GetContentRegionAvail().x -
+                           (ImGui::GetCurrentWindow()->ScrollbarY ? 0.0f : style.ScrollbarSize);
+        const auto lines = [&](const char* text) {
+            return ImGui::CalcTextSize(text, nullptr, false, wrap).y + style.ItemSpacing.y;
+        };
+        const float footer = style.ItemSpacing.y + kSeparatorSpacing + 1 + ImGui::GetFrameHeightWithSpacing() +
+                             lines(kFootNote) + (message.empty() ? 0.0f : lines(message.c_str()));
+        const float above = ImGui::GetCursorPosY() - ImGui::GetCursorStartPos().y;
+        const float table = std::min(display.y - kTableMarginY, outer_limit - above - footer);
+        if (begin_child("##controls-table", std::max(table, kTableMinHeight))) {
             ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, kCellPadding);
             if (ImGui::BeginTable("##bindings", 3, ImGuiTableFlags_RowBg)) {
                 // The cell columns as wide as their buttons; the labels take

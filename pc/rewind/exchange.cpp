@@ -102,9 +102,13 @@ Result<std::optional<Imported>> read_recording(const std::filesystem::path& path
     const std::vector<uint8_t> file = MORVEK_TRY(savestate::read(path));
     progress.report(0.3, "checking the frames");
     if (progress.cancelled()) return std::optional<Imported>();
-    auto [history, report] = MORVEK_TRY(History::import_for(file, identity));
+    Result<std::pair<History, std::string>> imported = History::import_for(file, identity);
+    if (!imported.ok()) return savestate::of_file(path, std::move(imported).take_error());
+    auto [history, report] = std::move(imported).value();
     if (history.entries.empty()) return fail(format("{}: the recording holds no frames", path.string()));
-    std::string build = MORVEK_TRY(build_label(report));
+    Result<std::string> label = build_label(report);
+    if (!label.ok()) return savestate::of_file(path, std::move(label).take_error());
+    std::string build = std::move(label).value();
     progress.report(1.0, "read");
     if (progress.cancelled()) return std::optional<Imported>();
     return std::optional<Imported>(Imported{std::move(history), std::move(report), std::move(build)});

@@ -169,6 +169,12 @@ morvek_assets::Error undecodable(const morvek_assets::Error& reason) {
 
 morvek_assets::Error trailing_payload() { return fail("Savestate contains unexpected trailing data"); }
 
+morvek_assets::Error of_file(const std::filesystem::path& path, morvek_assets::Error error) {
+    const std::string name = path.string();
+    if (error.message.find(name) == std::string::npos) error.message = name + ": " + error.message;
+    return error;
+}
+
 Result<std::vector<uint8_t>> read(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return morvek_assets::os_fail(errno, format("Load {}: ", path.string()));
@@ -191,12 +197,12 @@ Result<std::vector<uint8_t>> read(const std::filesystem::path& path) {
         const ssize_t n = ::read(fd, out.data() + filled, out.size() - filled);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return morvek_assets::os_fail(errno);
+            return morvek_assets::os_fail(errno, format("Load {}: ", path.string()));
         }
         if (n == 0) break;
         filled += size_t(n);
     }
-    if (filled > kFileLimit) return fail("Savestate exceeds the 128 MiB file limit");
+    if (filled > kFileLimit) return of_file(path, fail("Savestate exceeds the 128 MiB file limit"));
     out.resize(filled);
     return out;
 }

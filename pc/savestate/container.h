@@ -79,5 +79,7 @@ morvek_assets::Result<T> decode(std::span<const uint8_t> bytes) {
 
 // The bytes of a container file, at most kFileLimit of them.
 morvek_assets::Result<std::vector<uint8_t>> read(const std::filesystem::path& path);
+// A fault in what a file held names the file in front, once: "FILE: text".
+morvek_assets::Error of_file(const std::filesystem::path& path, morvek_assets::Error error);
 
 }  // namespace morvek_pc::savestate

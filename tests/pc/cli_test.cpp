@@ -357,6 +357,16 @@ TEST(Cli, DiscArgument) {
         {(dir / "link.cue").string(), true},
     };
     for (const auto& c : cases) EXPECT_EQ(disc_argument(c.arg), c.want) << c.arg;
+
+    // A working folder holding folders named as sub-commands.
+    fs::create_directory(dir / "play");
+    fs::create_directory(dir / "demo");
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    const std::vector<Case> words = {{"play", false}, {"play/", true}, {"./play", true}, {"demo", false}};
+    for (const auto& c : words) EXPECT_EQ(disc_argument(c.arg), c.want) << c.arg;
+    EXPECT_FALSE(graphical({"play", "disc.cue"}));
+    fs::current_path(before);
 }
 
 // The built program: exit status, standard error and no hang without a display.

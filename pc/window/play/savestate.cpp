@@ -127,7 +127,7 @@ host::mode::Told play::Controller::state_action(bool load) {
     const Result<std::vector<uint8_t>> bytes = container::read(path);
     if (!bytes.ok()) return fail(bytes.error());
     Result<savestate::State> state = container::decode<savestate::State>(*bytes);
-    if (!state.ok()) return fail(state.error());
+    if (!state.ok()) return fail(container::of_file(path, std::move(state).take_error()).message);
     if (const Status restored = restore_snapshot(std::move(state).value(), false); !restored.ok())
         return fail(restored.error());
     return host::mode::Notice{format("Loaded state {} \u00b7 F3 to resume", slot)};

@@ -203,6 +203,27 @@ TEST(EditorWindow, Sizes) {
     }
 }
 
+// A message line under the table, as after a rebinding: the outer region
+// needs no scroll bar and the foot note's last line stays in view, on the
+// screens a player has and on a short one.
+TEST(EditorWindow, TheFooterReadsWholeUnderAMessage) {
+    for (const float h : {720.0f, 800.0f, 600.0f}) {
+        for (const char* message : {"Saved. Release the new input before continuing.",
+                                    "Controls not saved: /home/player/.config/morvek-kelvash-dravel-pc/controls.json: "
+                                    "No space left on device; the bindings hold until the program closes"}) {
+            SCOPED_TRACE(testing::Message() << h << " " << message);
+            Window w(1280, h);
+            w.frames(2);
+            w.editor.message = message;
+            w.frames(4);
+            ASSERT_NE(w.outer(), nullptr);
+            EXPECT_FALSE(w.outer()->ScrollbarY);
+            EXPECT_LE(w.outer()->ContentSize.y, w.outer()->Size.y);
+            EXPECT_GE(w.table()->Size.y, 120.0f);
+        }
+    }
+}
+
 const std::string kHead =
     "Controls [ Done ]\n"
     "Click a binding, then press a key, button or stick direction. Changes save automatically. \u00D7 clears a "

@@ -524,7 +524,8 @@ TEST(NativeRewindFiles, RefusedFilesLeaveTheRewinderAsItWas) {
     for (const Case& c : cases) {
         write(c.file);
         const auto imported = rig.rewinder.apply(Import{}, context, std::nullopt);
-        EXPECT_EQ(imported.ok() ? std::string("imported") : imported.error(), c.message) << c.name;
+        EXPECT_EQ(imported.ok() ? std::string("imported") : imported.error(), path.string() + ": " + c.message)
+            << c.name;
         EXPECT_EQ(rig.ticks(), (std::vector<uint64_t>{1, 2, 3})) << c.name;
         EXPECT_EQ(rig.rewinder.tick, 3u) << c.name;
     }

@@ -155,6 +155,42 @@ TEST(RewindExchange, ACancelledJobSaysExportCancelledAndLeavesNoFile) {
     EXPECT_FALSE(imported.value());
 }
 
+// A refused file is named in front of the reader's own text, once.
+TEST(RewindExchange, ARefusedFileIsNamedInFrontOfItsReason) {
+    morvek_test::TempDir dir;
+    History history;
+    morvek_test::push_frames(history, {1, 2, 3});
+    const std::vector<uint8_t> good = history.export_for({1, 3}, kReport, kIdentity).value();
+    std::vector<uint8_t> truncated = good;
+    truncated.resize(good.size() / 2);
+    const struct {
+        const char* name;
+        std::optional<std::vector<uint8_t>> file;  // none: a folder stands there
+        std::string reason;
+    } cases[] = {
+        {"not a recording", std::vector<uint8_t>{'n', 'o', 't'}, "Not a Morvek rewind recording"},
+        {"truncated", truncated, "Cannot read this rewind recording: Damaged savestate: unexpected end of gzip data"},
+        {"another game", history.export_for({1, 3}, kReport, "disc-b").value(),
+         "Recording requires a different format or game disc"},
+        {"no report", history.export_for({1, 3}, "{}", kIdentity).value(),
+         "Recording has no supported diagnostic report"},
+        {"a folder", std::nullopt, "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        const std::filesystem::path path = dir / (std::string(c.name) + ".mreplay");
+        if (c.file) ASSERT_TRUE(morvek_test::write_bytes(path, *c.file)) << c.name;
+        else std::filesystem::create_directory(path);
+        jobs::Progress progress;
+        const auto read = read_recording(path, kIdentity, progress);
+        ASSERT_FALSE(read.ok()) << c.name;
+        const std::string& message = read.error();
+        EXPECT_TRUE(message.ends_with(c.reason)) << c.name << ": " << message;
+        const size_t named = message.find(path.string());
+        EXPECT_LT(named, 6u) << c.name << ": " << message;
+        EXPECT_EQ(message.find(path.string(), named + 1), std::string::npos) << c.name << ": " << message;
+    }
+}
+
 TEST(RewindExchange, ADismissedDialogAnswersAtOnceAndStartsNoJob) {
     morvek_test::FakeZenity zenity("exit 1");
     History history;

@@ -177,7 +177,8 @@ TEST(SavestateContainer, FileSizeLimit) {
     EXPECT_TRUE(savestate::decode<Payload>(*read).ok());
     c.push_back(0);
     ASSERT_TRUE(morvek_test::write_bytes(dir / "over.mstate", c));
-    EXPECT_EQ(savestate::read(dir / "over.mstate").error(), "Savestate exceeds the 128 MiB file limit");
+    EXPECT_EQ(savestate::read(dir / "over.mstate").error(),
+              (dir / "over.mstate").string() + ": Savestate exceeds the 128 MiB file limit");
     EXPECT_EQ(decode_error(c), "Not a Morvek savestate, or the file is too large");
     EXPECT_EQ(savestate::read(dir / "missing.mstate").error(),
               "Load " + (dir / "missing.mstate").string() + ": No such file or directory");

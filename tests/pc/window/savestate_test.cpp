@@ -132,8 +132,10 @@ TEST(ShellSavestates, AStateOfAnotherMissionOrHeroChangesNothing) {
     const Bytes before = game_bytes(*app);
     const auto refused = notice_text(app->play.state_action(true));
     ASSERT_TRUE(refused);
-    EXPECT_TRUE(refused->starts_with("Damaged savestate: ") ||
-                *refused == "Savestate checksum failed; the file is incomplete or damaged")
+    // Named in front, the container's text whole behind.
+    const std::string named = s.slot(1).string() + ": ";
+    EXPECT_TRUE(refused->starts_with(named + "Damaged savestate: ") ||
+                *refused == named + "Savestate checksum failed; the file is incomplete or damaged")
         << *refused;
     EXPECT_TRUE(game_bytes(*app) == before);
     app->debug.savestate_slot = 1;

@@ -248,7 +248,7 @@ Status Controller::load_state() {
         savestate::restore(p_.playback, bytes, p_.settings, p_.menu.tools, *renderer);
     if (!restored.ok()) {
         if (restored.rebuild()) window_.drawing_outdated();
-        return fail(restored.error());
+        return ::morvek_pc::savestate::of_file(file, fail(restored.error()));
     }
     window_.drawing_restored(std::move(restored.value()));
     p_.menu.loaded_state(p_.controls, p_.presets);
