@@ -354,6 +354,11 @@ TEST_F(GlReadback, AReadWaitsForItsQueueNotForWorkBeside) {
     d.fragment = gpu::FragmentState{module, "fragment", {gpu::ColorTargetState(gpu::TextureFormat::Rgba8Unorm)}};
     const auto slow = device().create_render_pipeline(d);
     const auto large = texture(device(), 1024, 1024);
+    // Made before the work beside starts: on a busy machine making a
+    // renderer can take longer than the slow fill itself.
+    const Renderer renderer = bare_renderer(device());
+    const auto shown = texture(device(), 4, 4);
+    const auto readback = capture::Readback::create(renderer, shown);
     auto encoder = device().create_command_encoder("Beside");
     {
         auto pass = encoder.begin_render_pass({"Slow fill", {{large.create_view()}}, std::nullopt});
@@ -364,10 +369,7 @@ TEST_F(GlReadback, AReadWaitsForItsQueueNotForWorkBeside) {
     device().submit_beside(encoder.finish());
     const uint64_t mark = device().build_mark();
 
-    const Renderer renderer = bare_renderer(device());
-    const auto shown = texture(device(), 4, 4);
     ASSERT_TRUE(clear(device(), shown.create_view(), {0, 1, 0, 1}));
-    const auto readback = capture::Readback::create(renderer, shown);
     std::vector<uint8_t> first;
     ASSERT_TRUE(readback.read(renderer, shown, [&](std::span<const uint8_t> mapped, uint32_t) {
         first.assign(mapped.begin(), mapped.begin() + 4);
