@@ -2,7 +2,7 @@
 
 #include <imgui.h>
 
-#include "assets/format.h"
+#include "assets/named.h"
 #include "pc/modal/fitted.h"
 
 namespace morvek_pc::modal {
@@ -13,9 +13,7 @@ bool UnsavedWork::may_quit() {
     const morvek_assets::Status saved = save_at_quit();
     if (saved.ok()) return true;
     // Some writes name their file already; the question names it once.
-    const std::string file = work_file().string();
-    quit_question = saved.error().find(file) == std::string::npos ? morvek_assets::format("{}: {}", file, saved.error())
-                                                                   : saved.error();
+    quit_question = morvek_assets::named(work_file(), saved.error());
     return false;
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "assets/format.h"
+#include "assets/named.h"
 #include "assets/os_error.h"
 #include "assets/sha256.h"
 #include "assets/utf8.h"
@@ -170,8 +171,7 @@ morvek_assets::Error undecodable(const morvek_assets::Error& reason) {
 morvek_assets::Error trailing_payload() { return fail("Savestate contains unexpected trailing data"); }
 
 morvek_assets::Error of_file(const std::filesystem::path& path, morvek_assets::Error error) {
-    const std::string name = path.string();
-    if (error.message.find(name) == std::string::npos) error.message = name + ": " + error.message;
+    error.message = morvek_assets::named(path, std::move(error.message));
     return error;
 }
 
