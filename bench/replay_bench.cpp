@@ -19,6 +19,7 @@
 #include "assets/codec.h"
 #include "assets/format.h"
 #include "bench/restarts.h"
+#include "bench/standing.h"
 #include "core/actor/actor.h"
 #include "core/game/game.h"
 #include "pc/session/replay.h"
@@ -54,6 +55,8 @@ void replay(benchmark::State& state, const std::string& input_text) {
     std::ofstream(input, std::ios::binary) << input_text;
     morvek_pc::session::Options options;
     options.mission = morvek_test::MissionKit::kMission;
+    // A replay ends with the update that decides its mission.
+    int64_t played = 0;
     for (auto _ : state) {
         std::ostringstream trace;
         auto game = morvek_pc::session::replay(*assets, options, input, true, trace);
@@ -61,11 +64,12 @@ void replay(benchmark::State& state, const std::string& input_text) {
             state.SkipWithError(game.error().c_str());
             return;
         }
+        played += int64_t(game->tick);
         benchmark::DoNotOptimize(trace.str().size());
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kTicks);
-    state.counters["ticks_per_second"] =
-        benchmark::Counter(double(kTicks) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetItemsProcessed(played);
+    state.counters["ticks_per_second"] = benchmark::Counter(double(played), benchmark::Counter::kIsRate);
+    state.counters["ticks"] = double(played) / double(state.iterations());
 }
 
 void BM_Replay(benchmark::State& state) { replay(state, inputs()); }
@@ -176,11 +180,20 @@ void capture_in_play(benchmark::State& state, bool frame_only) {
         state.SkipWithError("capture failed");
         return;
     }
+    // The walk reaches the mission's end now and then: a decided mission
+    // starts again from the warm-up, as for `BM_GameStepForCapture`.
+    const Game start = game;
+    morvek_bench::Restarts restarts;
     uint32_t i = 0;
     for (auto _ : state) {
+        if (game.events.outcome != morvek_core::game::events::Outcome::Running) {
+            restarts.from(state, game, start);
+            i = 0;
+        }
         if (frame_only) state.PauseTiming();
         auto status = game.step(++i % 90 < 60 ? 0x1000 : 0x3000);
         frames.next_frame();
+        morvek_bench::keep_hero_up(game);
         if (frame_only) state.ResumeTiming();
         if (status.ok()) status = game.capture(frames);
         if (!status.ok()) {
@@ -189,6 +202,7 @@ void capture_in_play(benchmark::State& state, bool frame_only) {
         }
     }
     state.counters["frame_bytes"] = double(frames.frame_bytes());
+    state.counters["restarts"] = double(restarts.count);
 }
 
 // An update and its frame, as the rewind history takes them in play: the
@@ -246,6 +260,9 @@ void BM_RewindFrame(benchmark::State& state) {
         const double before = now();
         auto status = game.step(0);
         frames.next_frame();
+        const double stepped = now();
+        morvek_bench::keep_hero_up(game);
+        if (!morvek_bench::in_play(state, game)) return;
         const double between = now();
         if (status.ok()) status = game.capture(frames);
         const double after = now();
@@ -253,7 +270,7 @@ void BM_RewindFrame(benchmark::State& state) {
             state.SkipWithError(status.error().c_str());
             return;
         }
-        updates += between - before;
+        updates += stepped - before;
         captures += after - between;
         state.SetIterationTime((after - between) / 1e6);
     }
@@ -266,8 +283,8 @@ void BM_RewindFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_RewindFrame)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// One update of the same game, for the capture's share of it; a decided
-// mission starts again from the warm-up.
+// One update of the same game, for the capture's share of it, the hero
+// kept up as there (a decided mission would start again from the warm-up).
 void BM_GameStepForCapture(benchmark::State& state) {
     Game game = running_game();
     const Game start = game;
@@ -279,6 +296,7 @@ void BM_GameStepForCapture(benchmark::State& state) {
             i = 0;
         }
         const auto status = game.step(++i % 90 < 60 ? 0x1000 : 0x3000);
+        morvek_bench::keep_hero_up(game);
         if (!status.ok()) {
             state.SkipWithError(status.error().c_str());
             return;

@@ -14,6 +14,7 @@
 
 #include "bench/allocations.h"
 #include "bench/median.h"
+#include "bench/standing.h"
 #include "core/game/game.h"
 #include "pc/rewind/history.h"
 #include "pc/savestate/container.h"
@@ -105,7 +106,12 @@ void BM_RewindRecordStanding(benchmark::State& state) {
         const double before = now_us();
         auto status = game.step(0);
         const double stepped = now_us();
-        // Counted outside both timings.
+        // Outside both timings.
+        morvek_bench::keep_hero_up(game);
+        if (!morvek_bench::in_play(state, game)) {
+            morvek_bench::counting = false;
+            return;
+        }
         const long faulted = minor_faults();
         const double between = now_us();
         if (status.ok()) status = record(history, game);
@@ -185,6 +191,7 @@ History full_history(benchmark::State& state) {
     History history;
     for (int i = 0; i < 901; ++i) {
         auto status = game.step(0);
+        morvek_bench::keep_hero_up(game);
         if (status.ok()) status = record(history, game);
         if (!status.ok()) {
             state.SkipWithError(status.error().c_str());
