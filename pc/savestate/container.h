@@ -34,6 +34,14 @@ inline constexpr uint64_t kDecodeMemory = kLoadMemory - kPayloadLimit;
 // Whole files; `read` takes at most one byte more, to tell a larger one.
 inline constexpr uint64_t kFileLimit = 128ull << 20;
 
+// The text the second game's state payload opens with. The main game's
+// payload has no such text, so the main window tells the other game's
+// state by it without that game's decoder.
+inline constexpr std::string_view kSecondGameFormat = "native-morvek2-jp-state-1";
+inline constexpr const char* kSecondGameState =
+    "Cannot decode this savestate: this is a Morvek 2 state, not Kelvash Dravel: load it in the Morvek 2 "
+    "game from a slot file named m2-jp-slot-N.mstate";
+
 // The container around payload bytes, or the limit's message.
 morvek_assets::Result<std::vector<uint8_t>> wrap(std::span<const uint8_t> payload);
 // The checked payload bytes of a container: every check up to the digest.
@@ -41,6 +49,8 @@ morvek_assets::Result<std::vector<uint8_t>> unwrap(std::span<const uint8_t> byte
 // The payload's decoder error, "Cannot decode this savestate: {reason}".
 morvek_assets::Error undecodable(const morvek_assets::Error& reason);
 morvek_assets::Error trailing_payload();
+// Whether a container's checked payload opens with the second game's text.
+bool holds_second_game_state(std::span<const uint8_t> bytes);
 
 // A payload writes itself through `write(Writer&)` when it has one, else
 // through the record codec.
