@@ -35,12 +35,15 @@ inline constexpr uint64_t kDecodeMemory = kLoadMemory - kPayloadLimit;
 inline constexpr uint64_t kFileLimit = 128ull << 20;
 
 // The text the second game's state payload opens with. The main game's
-// payload has no such text, so the main window tells the other game's
-// state by it without that game's decoder.
+// payload has no such text, so each window tells the other game's state
+// by it without that game's decoder.
 inline constexpr std::string_view kSecondGameFormat = "native-morvek2-jp-state-1";
+// The refusals of the other game's state, the game named first: a notice
+// line is not wrapped, and the file's path comes before them.
 inline constexpr const char* kSecondGameState =
-    "Cannot decode this savestate: this is a Morvek 2 state, not Kelvash Dravel: load it in the Morvek 2 "
-    "game from a slot file named m2-jp-slot-N.mstate";
+    "Cannot decode this savestate: a Morvek 2 state; load it in the Morvek 2 game (m2-jp-slot-N.mstate)";
+inline constexpr const char* kNotSecondGameState =
+    "Cannot decode this savestate: no Morvek 2 state; a Kelvash Dravel one loads in the main game (slot-N.mstate)";
 
 // The container around payload bytes, or the limit's message.
 morvek_assets::Result<std::vector<uint8_t>> wrap(std::span<const uint8_t> payload);
