@@ -7,6 +7,7 @@
 
 #include "assets/format.h"
 #include "assets/game/game_assets.h"
+#include "assets/named.h"
 #include "core/game/game.h"
 #include "pc/retail/compare.h"
 #include "pc/retail/observation.h"
@@ -104,80 +105,85 @@ Status check(const morvek_assets::game::GameAssets& assets, const std::filesyste
     if (coverage == Coverage::Prefix && exported) return fail("Use scenario coverage to export an unfinished mission");
     if (coverage == Coverage::Prefix && limit == 0) return fail("The update limit must be positive");
     tape::Tape tape;
-    auto reader = MORVEK_TRY(observation::Reader::open(recording));
     std::optional<Game> game;
     std::vector<MissionReport> reports;
     uint64_t matched = 0;
     std::optional<Pending> pending;
     bool limited = false;
 
-    for (;;) {
-        const std::optional<observation::Observation> next = MORVEK_TRY(reader.next());
-        if (!next) break;
-        const observation::Observation& o = *next;
-        if (o.site == kBoundarySite && o.patched) {
-            if (game && uint64_t(o.stage) == game->assets.stage.index) continue;
-            if (game) MORVEK_TRY(complete(*game, reports.back()));
-            tape::Initial initial = MORVEK_TRY(tape::Initial::capture(o, reader.ram()));
-            Game built = MORVEK_TRY(initial.load(assets));
-            initial.capture_sounds(built, reader.ram());
-            tape::Mission mission;
-            mission.initial = std::move(initial);
-            mission.entry_field = o.field;
-            tape.missions.push_back(std::move(mission));
-            std::fprintf(stderr, "Mission %d initialized at field %u seed %08x\n", int(built.assets.stage.mission),
-                         unsigned(o.field), unsigned(o.seed));
-            if (const auto difference = compare::state(built, reader.ram()))
-                return fail("Initial state: " + *difference);
-            MissionReport report;
-            report.mission = built.assets.stage.mission;
-            report.stage = built.assets.stage.index;
-            report.entry_field = o.field;
-            report.initial_rng = o.seed;
-            reports.push_back(report);
-            game = std::move(built);
-            continue;
-        }
-        if (!game) continue;
-        if (o.site == kBeginSite && accepted_caller(o.caller)) {
-            if (o.cadence > 2) return fail("Invalid recorded draw cadence");
-            MORVEK_TRY(idle_updates(*game));
-            const auto step = static_cast<morvek_core::drawing::Step>(o.cadence);
-            if (!MORVEK_TRY(game->begin_update(uint16_t(o.input), step, false)))
-                return fail(format("Native simulation stopped at field {} (caller {:08x})", o.field, o.caller));
-            if (const auto difference = compare::state(*game, reader.ram()))
-                return fail(format("Field {} clock {}: {}", o.field, o.clock, *difference));
-            MissionReport& report = reports.back();
-            ++report.updates;
-            if (o.cadence == 1) ++report.skipped;
-            ++matched;
-            // A second begin before an end replaces the pending update.
-            pending = Pending{uint16_t(o.input), uint8_t(o.cadence), o.clock, o.seed, o.epoch};
-            if (coverage == Coverage::Prefix && matched >= limit) {
-                limited = true;
-                break;
+    // Every refusal of what the recording holds names it once.
+    const Status compared = [&]() -> Status {
+        auto reader = MORVEK_TRY(observation::Reader::open(recording));
+        for (;;) {
+            const std::optional<observation::Observation> next = MORVEK_TRY(reader.next());
+            if (!next) break;
+            const observation::Observation& o = *next;
+            if (o.site == kBoundarySite && o.patched) {
+                if (game && uint64_t(o.stage) == game->assets.stage.index) continue;
+                if (game) MORVEK_TRY(complete(*game, reports.back()));
+                tape::Initial initial = MORVEK_TRY(tape::Initial::capture(o, reader.ram()));
+                Game built = MORVEK_TRY(initial.load(assets));
+                initial.capture_sounds(built, reader.ram());
+                tape::Mission mission;
+                mission.initial = std::move(initial);
+                mission.entry_field = o.field;
+                tape.missions.push_back(std::move(mission));
+                std::fprintf(stderr, "Mission %d initialized at field %u seed %08x\n", int(built.assets.stage.mission),
+                             unsigned(o.field), unsigned(o.seed));
+                if (const auto difference = compare::state(built, reader.ram()))
+                    return fail("Initial state: " + *difference);
+                MissionReport report;
+                report.mission = built.assets.stage.mission;
+                report.stage = built.assets.stage.index;
+                report.entry_field = o.field;
+                report.initial_rng = o.seed;
+                reports.push_back(report);
+                game = std::move(built);
+                continue;
             }
-        } else if (o.site == kEndSite && accepted_caller(o.caller)) {
-            if (!pending) return fail("Display boundary has no preceding update");
-            const uint32_t d = o.epoch - pending->epoch;
-            if (d > 1) return fail("Unexpected recorded display epoch");
-            MORVEK_TRY(game->finish_recorded_update(d == 1));
-            tape.missions.back().updates.push_back(tape::Update{.field = o.field,
-                                                                .input = pending->input,
-                                                                .skip = pending->cadence,
-                                                                .swap = d == 1,
-                                                                .clock = pending->clock,
-                                                                .seed = pending->seed});
-            pending.reset();
+            if (!game) continue;
+            if (o.site == kBeginSite && accepted_caller(o.caller)) {
+                if (o.cadence > 2) return fail("Invalid recorded draw cadence");
+                MORVEK_TRY(idle_updates(*game));
+                const auto step = static_cast<morvek_core::drawing::Step>(o.cadence);
+                if (!MORVEK_TRY(game->begin_update(uint16_t(o.input), step, false)))
+                    return fail(format("Native simulation stopped at field {} (caller {:08x})", o.field, o.caller));
+                if (const auto difference = compare::state(*game, reader.ram()))
+                    return fail(format("Field {} clock {}: {}", o.field, o.clock, *difference));
+                MissionReport& report = reports.back();
+                ++report.updates;
+                if (o.cadence == 1) ++report.skipped;
+                ++matched;
+                // A second begin before an end replaces the pending update.
+                pending = Pending{uint16_t(o.input), uint8_t(o.cadence), o.clock, o.seed, o.epoch};
+                if (coverage == Coverage::Prefix && matched >= limit) {
+                    limited = true;
+                    break;
+                }
+            } else if (o.site == kEndSite && accepted_caller(o.caller)) {
+                if (!pending) return fail("Display boundary has no preceding update");
+                const uint32_t d = o.epoch - pending->epoch;
+                if (d > 1) return fail("Unexpected recorded display epoch");
+                MORVEK_TRY(game->finish_recorded_update(d == 1));
+                tape.missions.back().updates.push_back(tape::Update{.field = o.field,
+                                                                    .input = pending->input,
+                                                                    .skip = pending->cadence,
+                                                                    .swap = d == 1,
+                                                                    .clock = pending->clock,
+                                                                    .seed = pending->seed});
+                pending.reset();
+            }
         }
-    }
 
-    if (matched == 0) return fail("No gameplay updates validated");
+        if (matched == 0) return fail("No gameplay updates validated");
+        if (coverage == Coverage::CompleteMissions) {
+            if (pending) return fail("Recording ends during an update");
+            MORVEK_TRY(complete(*game, reports.back()));
+        }
+        return {};
+    }();
+    if (!compared.ok()) return fail(morvek_assets::named(recording, compared.error()));
     const bool reached_end = !limited;
-    if (coverage == Coverage::CompleteMissions) {
-        if (pending) return fail("Recording ends during an update");
-        MORVEK_TRY(complete(*game, reports.back()));
-    }
     if (exported) MORVEK_TRY(tape.save(exported->archive, recording, exported->replay, coverage == Coverage::Scenario));
     nlohmann::json summary;
     summary["matched_updates"] = matched;

@@ -307,8 +307,8 @@ uint8_t advance_of(std::optional<uint32_t> decision) {
     return uint8_t(1 + ((*decision & 4) ? 2 : 0));
 }
 
-Status replay(const morvek_assets::morvek2::DiscInput& input, const std::filesystem::path& recording,
-              Coverage coverage, uint64_t limit) {
+Status compare_recording(const morvek_assets::morvek2::DiscInput& input, const std::filesystem::path& recording,
+                         Coverage coverage, uint64_t limit) {
     auto reader = MORVEK_TRY(observation::Reader::morvek2(recording));
     std::optional<Built> built;
     std::optional<uint32_t> actors_seed;
@@ -388,6 +388,14 @@ Status replay(const morvek_assets::morvek2::DiscInput& input, const std::filesys
     }
     std::cout << text << '\n';
     std::cout.flush();
+    return {};
+}
+
+// Every refusal of what the recording holds names it once.
+Status replay(const morvek_assets::morvek2::DiscInput& input, const std::filesystem::path& recording,
+              Coverage coverage, uint64_t limit) {
+    const Status compared = compare_recording(input, recording, coverage, limit);
+    if (!compared.ok()) return fail(morvek_assets::named(recording, compared.error()));
     return {};
 }
 

@@ -111,7 +111,7 @@ Result<std::optional<Imported>> read_recording(const std::filesystem::path& path
     std::string build = std::move(label).value();
     progress.report(1.0, "read");
     if (progress.cancelled()) return std::optional<Imported>();
-    return std::optional<Imported>(Imported{std::move(history), std::move(report), std::move(build)});
+    return std::optional<Imported>(Imported{std::move(history), std::move(report), std::move(build), path});
 }
 
 Result<std::optional<Imported>> import_recording(std::string_view title, std::string_view identity,

@@ -76,6 +76,7 @@ struct Imported {
     History history;
     std::string report;
     std::string build;  // the report's build label
+    std::filesystem::path file;  // named in front of a later refusal of its frames
 };
 // Asks for a recording on the caller's thread; `runner` reads and checks it.
 // `done` gets none for a dismissed dialog or a cancelled job, else the

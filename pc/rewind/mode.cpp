@@ -5,6 +5,7 @@
 
 #include "assets/format.h"
 #include "pc/rewind/exchange.h"
+#include "pc/savestate/container.h"
 #include "pc/startup/dialogs.h"
 
 namespace morvek_pc::rewind {
@@ -231,7 +232,7 @@ Told Controller::show_imported(Session& session, morvek_assets::Result<std::opti
     }();
     if (!loaded.ok()) {
         playback.recorded_view = kept_view;
-        return fail(loaded.error());
+        return ::morvek_pc::savestate::of_file(imported.file, fail(loaded.error()));
     }
     const uint64_t oldest = imported.history.entries.front().tick;
     history = std::move(imported.history);

@@ -168,6 +168,14 @@ morvek_assets::Error undecodable(const morvek_assets::Error& reason) {
     return fail("Cannot decode this savestate: " + reason.message);
 }
 
+bool holds_second_game_state(std::span<const uint8_t> bytes) {
+    const Result<std::vector<uint8_t>> payload = unwrap(bytes);
+    if (!payload.ok()) return false;
+    morvek_assets::codec::Writer tag;
+    morvek_assets::codec::write(tag, std::string(kSecondGameFormat));
+    return payload->size() >= tag.bytes.size() && std::equal(tag.bytes.begin(), tag.bytes.end(), payload->begin());
+}
+
 morvek_assets::Error trailing_payload() { return fail("Savestate contains unexpected trailing data"); }
 
 morvek_assets::Error of_file(const std::filesystem::path& path, morvek_assets::Error error) {

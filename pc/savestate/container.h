@@ -34,6 +34,17 @@ inline constexpr uint64_t kDecodeMemory = kLoadMemory - kPayloadLimit;
 // Whole files; `read` takes at most one byte more, to tell a larger one.
 inline constexpr uint64_t kFileLimit = 128ull << 20;
 
+// The text the second game's state payload opens with. The main game's
+// payload has no such text, so each window tells the other game's state
+// by it without that game's decoder.
+inline constexpr std::string_view kSecondGameFormat = "native-morvek2-jp-state-1";
+// The refusals of the other game's state, the game named first: a notice
+// line is not wrapped, and the file's path comes before them.
+inline constexpr const char* kSecondGameState =
+    "Cannot decode this savestate: a Morvek 2 state; load it in the Morvek 2 game (m2-jp-slot-N.mstate)";
+inline constexpr const char* kNotSecondGameState =
+    "Cannot decode this savestate: no Morvek 2 state; a Kelvash Dravel one loads in the main game (slot-N.mstate)";
+
 // The container around payload bytes, or the limit's message.
 morvek_assets::Result<std::vector<uint8_t>> wrap(std::span<const uint8_t> payload);
 // The checked payload bytes of a container: every check up to the digest.
@@ -41,6 +52,8 @@ morvek_assets::Result<std::vector<uint8_t>> unwrap(std::span<const uint8_t> byte
 // The payload's decoder error, "Cannot decode this savestate: {reason}".
 morvek_assets::Error undecodable(const morvek_assets::Error& reason);
 morvek_assets::Error trailing_payload();
+// Whether a container's checked payload opens with the second game's text.
+bool holds_second_game_state(std::span<const uint8_t> bytes);
 
 // A payload writes itself through `write(Writer&)` when it has one, else
 // through the record codec.

@@ -13,6 +13,7 @@
 #include "assets/os_error.h"
 #include "assets/utf8.h"
 #include "pc/source/archive.h"
+#include "pc/source/which_game.h"
 #include "pc/storage/storage.h"
 
 namespace morvek_pc::source::platform {
@@ -129,13 +130,18 @@ Result<Disc> open_disc_recording(const std::filesystem::path& path, std::shared_
         const morvek_assets::cue::DataTrack track = MORVEK_TRY(morvek_assets::cue::data_track(sheet));
         std::filesystem::path folder = resolved.parent_path();
         if (folder.empty()) folder = ".";
-        DiscSource source = MORVEK_TRY(DiscSource::open(folder / track.file));
+        const std::filesystem::path image = folder / track.file;
+        DiscSource source = MORVEK_TRY(DiscSource::open(image));
         if (pages) source.record_into(std::move(pages));
-        return Disc::open(std::make_unique<DiscSource>(std::move(source)), track.format, track.start);
+        Disc disc = MORVEK_TRY(Disc::open(std::make_unique<DiscSource>(std::move(source)), track.format, track.start));
+        MORVEK_TRY(whole_image(disc, image));
+        return disc;
     }
     DiscSource source = MORVEK_TRY(DiscSource::open(resolved));
     if (pages) source.record_into(std::move(pages));
-    return Disc::detect(std::make_unique<DiscSource>(std::move(source)));
+    Disc disc = MORVEK_TRY(Disc::detect(std::make_unique<DiscSource>(std::move(source))));
+    MORVEK_TRY(whole_image(disc, resolved));
+    return disc;
 }
 
 Result<Disc> open_disc(const std::filesystem::path& path, archive::DiscCache& cache) {

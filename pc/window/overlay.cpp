@@ -156,7 +156,9 @@ overlay::Outcome Application::gui_pass(const OverlayFlags& before) {
         group.plan = &campaign.randomized->plan;
     }
     if (randomizer.editor.open && view->library) group.catalog = randomizer::Catalog::create(*view->library, campaign.stages);
-    group.tools = !showcase.player && (on_launcher || before.frontend_shown);
+    // Not over the results sheet, whose top left the strip would cover.
+    const bool results = std::holds_alternative<campaign::screen::Results>(campaign.screen);
+    group.tools = !showcase.player && (on_launcher || (before.frontend_shown && !results));
     extras.randomizer = group;
     static const visuals::pack::Pack no_bodies;
     visuals::appearance::picker::State picker{std::nullopt, view->picker, view->bodies ? *view->bodies : no_bodies,

@@ -277,7 +277,9 @@ Outcome<std::optional<std::string>> Rewind::show_imported(Result<std::optional<e
     fresh.report = std::move(imported.report);
     fresh.recorded_view = kViewOn;
     const uint64_t oldest = fresh.history.entries.front().tick;
-    if (Outcome<> sought = fresh.seek(oldest, context); !sought.ok()) return sought.failure();
+    if (Outcome<> sought = fresh.seek(oldest, context); !sought.ok())
+        return Failure{::morvek_pc::savestate::of_file(imported.file, morvek_assets::fail(sought.error())).message,
+                       sought.rebuild()};
     *this = std::move(fresh);
     return std::optional<std::string>(notice);
 }

@@ -114,9 +114,16 @@ Result<std::vector<uint8_t>> capture(const campaign::Playback& playback, const p
 Outcome<presentation::ContentDrawing> restore(campaign::Playback& playback, std::span<const uint8_t> bytes,
                                               settings::Settings& settings, tools::Tools& tools,
                                               renderer::Renderer& renderer) {
-    State state = MORVEK_TRY(morvek_pc::savestate::decode<State>(bytes));
+    Result<State> decoded = morvek_pc::savestate::decode<State>(bytes);
+    if (!decoded.ok()) {
+        // A payload that checks out but lacks this game's opening text is
+        // the other game's.
+        if (morvek_pc::savestate::unwrap(bytes).ok() && !morvek_pc::savestate::holds_second_game_state(bytes))
+            return Failure{morvek_pc::savestate::kNotSecondGameState, false};
+        return Failure{decoded.error(), false};
+    }
     Outcome<std::optional<presentation::ContentDrawing>> restored =
-        restore_snapshot(playback, std::move(state), settings, tools, renderer, nullptr, false);
+        restore_snapshot(playback, std::move(decoded).value(), settings, tools, renderer, nullptr, false);
     if (!restored.ok()) return restored.failure();
     return std::move(*restored.value());
 }

@@ -19,6 +19,7 @@
 #include "pc/morvek2/native/campaign/state.h"
 #include "pc/morvek2/native/render/state.h"
 #include "pc/navigation/navigation.h"
+#include "pc/savestate/container.h"
 #include "pc/settings/settings.h"
 
 namespace morvek_pc::rewind::capture {
@@ -49,7 +50,7 @@ struct Tools;
 
 namespace morvek_pc::morvek2::native::savestate {
 
-inline constexpr std::string_view kFormat = "native-morvek2-jp-state-1";
+inline constexpr std::string_view kFormat = ::morvek_pc::savestate::kSecondGameFormat;
 
 // A restore's error: its message and whether the content drawing must be
 // rebuilt because the restore got far enough to change the content.

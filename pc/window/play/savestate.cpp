@@ -127,9 +127,14 @@ host::mode::Told play::Controller::state_action(bool load) {
     const Result<std::vector<uint8_t>> bytes = container::read(path);
     if (!bytes.ok()) return fail(bytes.error());
     Result<savestate::State> state = container::decode<savestate::State>(*bytes);
-    if (!state.ok()) return fail(container::of_file(path, std::move(state).take_error()).message);
-    if (const Status restored = restore_snapshot(std::move(state).value(), false); !restored.ok())
-        return fail(restored.error());
+    if (!state.ok()) {
+        morvek_assets::Error refused = std::move(state).take_error();
+        if (container::holds_second_game_state(*bytes)) refused = fail(container::kSecondGameState);
+        return fail(container::of_file(path, std::move(refused)).message);
+    }
+    // What the file held may still be refused by the restore's checks.
+    if (Status restored = restore_snapshot(std::move(state).value(), false); !restored.ok())
+        return fail(container::of_file(path, std::move(restored).take_error()).message);
     return host::mode::Notice{format("Loaded state {} \u00b7 F3 to resume", slot)};
 }
 

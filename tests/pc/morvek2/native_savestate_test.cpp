@@ -258,6 +258,10 @@ TEST_F(GlNativeSaveState, CraftedFilesAreRefusedAndChangeNothing) {
         {"another format",
          wrapped(payload(rig, {.format = "native-morvek2-jp-state-2", .settings_text = std::nullopt, .edited = 0, .trailing = false})),
          kNotNative},
+        // No opening text of this game's: the main game's state, whose
+        // payload opens with its game.
+        {"a payload without the text", wrapped(Bytes{0x07, 0x02, 0x09, 0x00}),
+         morvek_pc::savestate::kNotSecondGameState},
     };
     const Bytes before = campaign_bytes(rig.playback);
     const uint64_t generation = rig.playback.generation;

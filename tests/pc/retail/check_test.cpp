@@ -53,6 +53,17 @@ Checked run_check(const morvek_test::RetailRecording& recording, Coverage covera
     const Status s = check(kit_assets(), folder / "run.ram.gz", coverage, limit, exported);
     const std::string out = testing::internal::GetCapturedStdout();
     Checked run{s.ok() ? "ok" : s.error(), {}};
+    // A refusal of what the recording holds names it in front, once; one
+    // of the request (the limit, the export) does not.
+    const std::string named = (folder / "run.ram.gz").string() + ": ";
+    const bool of_request = run.result == "The update limit must be positive" ||
+                            run.result == "Use scenario coverage to export an unfinished mission" ||
+                            run.result == "File exists";
+    if (!s.ok() && !of_request) {
+        EXPECT_TRUE(run.result.starts_with(named)) << run.result;
+        if (run.result.starts_with(named)) run.result.erase(0, named.size());
+        EXPECT_EQ(run.result.find(named), std::string::npos) << run.result;
+    }
     if (s.ok()) {
         EXPECT_EQ(out.back(), '\n');
         run.summary = nlohmann::json::parse(out);

@@ -47,6 +47,16 @@ Checked run_check(const morvek_test::RetailRecording& recording, Coverage covera
     const Status s = check(morvek_test::Morvek2Kit::shared().input(), dir / "m2.ram.gz", coverage, limit);
     Checked c{s.ok() ? "ok" : s.error(), testing::internal::GetCapturedStdout(),
               testing::internal::GetCapturedStderr()};
+    // A refusal of what the recording holds names it in front, once; one
+    // of the request does not.
+    const std::string named = (dir / "m2.ram.gz").string() + ": ";
+    const bool of_request = c.result == "The update limit must be positive" ||
+                            c.result.starts_with("M2 retail checking currently covers bounded gameplay");
+    if (!s.ok() && !of_request) {
+        EXPECT_TRUE(c.result.starts_with(named)) << c.result;
+        if (c.result.starts_with(named)) c.result.erase(0, named.size());
+        EXPECT_EQ(c.result.find(named), std::string::npos) << c.result;
+    }
     return c;
 }
 
@@ -163,7 +173,7 @@ TEST(Morvek2RetailCheck, DiscAndCoverageAreRefusedBeforeTheRecordingIsRead) {
               "M2 retail checking currently covers bounded gameplay; use --scenario or an update limit");
     EXPECT_EQ(check(japan, missing, Coverage::Prefix, 0).error(), "The update limit must be positive");
     // Only now is the recording opened.
-    EXPECT_EQ(check(japan, missing, Coverage::Prefix, 1).error(), "No such file or directory");
+    EXPECT_EQ(check(japan, missing, Coverage::Prefix, 1).error(), missing.string() + ": No such file or directory");
 }
 
 // One difference at a time in the image of a walked World, each with its

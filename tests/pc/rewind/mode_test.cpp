@@ -317,6 +317,29 @@ TEST(RewindMode, AnExportedStretchImportsIntoAFreshWindowAtItsFirstFrame) {
     EXPECT_EQ(fresh->rewind.history.entries.size(), kept);
 }
 
+// A recording that reads whole but whose first frame the restore refuses
+// names the recording, and the window keeps its own history.
+TEST(RewindMode, AnImportedFrameTheRestoreRefusesNamesTheRecording) {
+    ApplicationBuilder b;
+    auto app = recording_app(b);
+    ASSERT_TRUE(app);
+    // A hero the restore's checks refuse, recorded into every frame.
+    app->campaign.options.character = 2;
+    run_updates(*app, 0, 3);
+    morvek_test::TempDir dir;
+    const std::filesystem::path file = dir / "other-hero.mreplay";
+    ASSERT_TRUE(export_to(*app, file));
+
+    ApplicationBuilder other;
+    auto fresh = recording_app(other);
+    ASSERT_TRUE(fresh);
+    run_updates(*fresh, 0, 5);
+    const Bytes before = game_bytes(*fresh);
+    EXPECT_EQ(import_from(*fresh, file), file.string() + ": Invalid mission or player in savestate");
+    EXPECT_EQ(fresh->rewind.history.entries.size(), 5u);
+    EXPECT_TRUE(game_bytes(*fresh) == before);
+}
+
 // A resume whose shown update is gone is refused, and the rewind mode is
 // left all the same: no preview, no recorded view, no imported recording,
 // no playback.

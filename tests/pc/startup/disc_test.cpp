@@ -132,6 +132,31 @@ TEST(VerifyCommand, AMissingDiscIsNamedOnce) {
     }
 }
 
+// A copy stopped early: the image is named with what to do, by whichever
+// path reached it, and not taken for another game's disc.
+TEST(VerifyCommand, AnImageCutShortSaysSoAndNamesTheImage) {
+    Fixture f;
+    ProfiledProgram program(DravelDisc::profile_json(f.files));
+    User user;
+    const auto written = f.game.write(f.discs.path(), f.files, SectorFormat::Mode2, "cut");
+    const uint64_t whole = fs::file_size(written.image);
+    fs::resize_file(written.image, whole / 2 / 2352 * 2352);
+    const std::string said = written.image.string() + " looks cut short: ";
+    const std::string advice = " ends past the end of the image. Copy the image again and check its size against "
+                               "the disc's: it must hold the whole data track";
+    for (const fs::path& path : {written.image, written.cue}) {
+        SCOPED_TRACE(path.string());
+        for (const char* command : {"verify", "inspect"}) {
+            const RunResult r = user.run(program.path(), {command, path.string()});
+            EXPECT_EQ(r.status, 1);
+            const std::string named = path == written.image ? said : path.string() + ": " + said;
+            EXPECT_EQ(r.err.rfind(named, 0), 0u) << r.err;
+            EXPECT_NE(r.err.find(advice), std::string::npos) << r.err;
+            EXPECT_EQ(r.out, "");
+        }
+    }
+}
+
 TEST(VerifyCommand, OneChangedByteInEachFile) {
     Fixture f;
     ProfiledProgram program(DravelDisc::profile_json(f.files));

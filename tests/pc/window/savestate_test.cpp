@@ -120,7 +120,9 @@ TEST(ShellSavestates, AStateOfAnotherMissionOrHeroChangesNothing) {
         ASSERT_TRUE(morvek_test::write_bytes(s.slot(1), container::encode(*live).value()));
         const Bytes before = game_bytes(*app);
         const auto options = app->campaign.options;
-        EXPECT_EQ(notice_text(app->play.state_action(true)), "Invalid mission or player in savestate");
+        // Named in front: the file decoded, the restore refused it.
+        EXPECT_EQ(notice_text(app->play.state_action(true)),
+                  s.slot(1).string() + ": Invalid mission or player in savestate");
         EXPECT_TRUE(game_bytes(*app) == before);
         EXPECT_EQ(app->campaign.options, options);
         EXPECT_FALSE(app->paused);
@@ -140,6 +142,44 @@ TEST(ShellSavestates, AStateOfAnotherMissionOrHeroChangesNothing) {
     EXPECT_TRUE(game_bytes(*app) == before);
     app->debug.savestate_slot = 1;
     EXPECT_EQ(notice_text(app->play.state_action(true)).value_or(""), "Load " + s.slot(2).string() + ": No such file or directory");
+}
+
+// A state of the other game says which it is and where it loads; a payload
+// that merely starts alike is the decoder's refusal as before.
+TEST(ShellSavestates, TheOtherGamesStateSaysWhichGameItIs) {
+    Slots s;
+    auto app = s.b.playing();
+    ASSERT_TRUE(app);
+    run_updates(*app, 0, 10);
+    const auto payload = [](std::string tag) {
+        codec::Writer w;
+        codec::write(w, tag);
+        for (uint8_t b : {0x07, 0x02, 0x09, 0x00}) w.bytes.push_back(b);
+        return container::wrap(w.bytes).value();
+    };
+    const std::string named = s.slot(1).string() + ": ";
+    const struct {
+        const char* name;
+        std::string tag;
+        bool second_game;
+    } cases[] = {
+        {"the second game's", std::string(container::kSecondGameFormat), true},
+        {"one letter off", "native-morvek2-jp-state-2", false},
+        {"shorter", "native-morvek2", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(morvek_test::write_bytes(s.slot(1), payload(c.tag)));
+        const Bytes before = game_bytes(*app);
+        const std::string refused = notice_text(app->play.state_action(true)).value_or("");
+        if (c.second_game) {
+            EXPECT_EQ(refused, named + container::kSecondGameState);
+        } else {
+            EXPECT_TRUE(refused.starts_with(named + "Cannot decode this savestate: ")) << refused;
+            EXPECT_EQ(refused.find("Morvek 2"), std::string::npos) << refused;
+        }
+        EXPECT_TRUE(game_bytes(*app) == before);
+    }
 }
 
 // A second-game map's state comes back only into the same map, and then
@@ -171,7 +211,8 @@ TEST(ShellSavestates, ASandboxStateComesBackIntoTheSameMap) {
     ASSERT_TRUE(other.ok()) << other.error();
     ASSERT_TRUE(app->campaign.start_sandbox(*other, app->assets).ok());
     const Bytes elsewhere = game_bytes(*app);
-    EXPECT_EQ(notice_text(app->play.state_action(true)), "Open the same Morvek 2 sandbox map and sequence before loading this state");
+    EXPECT_EQ(notice_text(app->play.state_action(true)),
+              s.slot(1).string() + ": Open the same Morvek 2 sandbox map and sequence before loading this state");
     EXPECT_TRUE(game_bytes(*app) == elsewhere);
 }
 

@@ -734,6 +734,37 @@ TEST(OverlayRoundTripView, TheListsAreFilledOnceAndThePassRuns) {
     });
 }
 
+// The tools strip over the front end's screens, but not over the results
+// sheet, whose top left it covered at every window size.
+TEST(OverlayRoundTripView, TheToolsStripKeepsOffTheResultsSheet) {
+    ApplicationBuilder b;
+    auto app = b.built();  // the title front end
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(app->frontend);
+    with_app_view(*app, [&](view::View& v) {
+        const struct {
+            const char* name;
+            campaign::Screen screen;
+            bool strip;
+        } cases[] = {
+            {"the title", campaign::screen::Frontend{}, true},
+            {"the results sheet", campaign::screen::Results{}, false},
+            {"the launcher", campaign::screen::Launcher{}, true},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            app->campaign.screen = c.screen;
+            app->update_overlay();
+            app->update_overlay();  // an auto-sized window shows from its second frame
+            ImGuiContext* const caller = ImGui::GetCurrentContext();
+            ImGui::SetCurrentContext(v.overlay->context.get());
+            const ImGuiWindow* strip = ImGui::FindWindowByName(overlay::layout::kToolsStrip);
+            ImGui::SetCurrentContext(caller);
+            EXPECT_EQ(strip && strip->LastFrameActive == v.overlay->context->FrameCount, c.strip);
+        }
+    });
+}
+
 TEST(OverlayRoundTripView, ViewRows) {
     ApplicationBuilder b;
     auto app = b.playing();
