@@ -491,8 +491,16 @@ std::vector<RawSector> movie_sectors(const MovieFile& movie) {
             out.push_back(RawSector::form1(std::move(s), Subheader{1, 1, uint8_t(kSubmodeData | kSubmodeRealTime), 0}));
         if (movie.audio_every && (i + 1) % movie.audio_every == 0)
             for (uint32_t a = 0; a < movie.audio_sectors; ++a) {
-                out.push_back(xa_audio(1, 1, 0x01, movie.tone_hz > 0 ? xa_tone_groups(movie.tone_hz, tone_at)
-                                                                       : xa_groups(rng)));
+                Bytes groups;
+                if (!movie.tune.empty()) {
+                    // Each note starts its sine afresh.
+                    const uint32_t note = i / movie.note_pictures;
+                    if (i % movie.note_pictures == 0 && a == 0) tone_at = 0;
+                    groups = xa_tone_groups(movie.tune[note % movie.tune.size()], tone_at, 2);
+                } else {
+                    groups = movie.tone_hz > 0 ? xa_tone_groups(movie.tone_hz, tone_at) : xa_groups(rng);
+                }
+                out.push_back(xa_audio(1, 1, 0x01, std::move(groups)));
                 tone_at += kXaStereoFramesPerSector;
             }
     }

@@ -456,6 +456,29 @@ TEST(MoviePlayer, EveryMovieOfTheKitDiscStarts) {
     }
 }
 
+// The disc kit_disc writes: every movie's sound track, decoded as the
+// window plays it, is heard (its peak well above silence) and stays clear
+// of clipping all through.
+TEST(MoviePlayer, EveryMovieOfTheKitDiscIsHeardBelowClipping) {
+    const WrittenKit kit;
+    ASSERT_TRUE(kit.assets.ok()) << kit.assets.error();
+    ScopedEnv env(Env{{movie::kPortableVariable, ""}});
+    for (const Movie m : {Movie::Opening, Movie::Training, Movie::FirstHeroEnding, Movie::SecondHeroEnding,
+                          Movie::ThirdEnding}) {
+        SCOPED_TRACE(movie::entry(m).path);
+        auto created = movie::Player::create(kit.opener, *kit.assets, m, Language::English);
+        ASSERT_TRUE(created.ok()) << created.error();
+        const movie::Update first = start(**created);
+        ASSERT_TRUE(first.soundtrack);
+        ASSERT_FALSE(first.soundtrack->frames.empty());
+        int peak = 0;
+        for (const auto& frame : first.soundtrack->frames)
+            for (const int16_t side : frame) peak = std::max(peak, std::abs(int(side)));
+        EXPECT_GE(peak, 2000);   // -24 dB of full scale
+        EXPECT_LE(peak, 16384);  // -6 dB
+    }
+}
+
 // The disc kit_disc writes: the training introduction through ffmpeg with
 // its sound and English captions, read through the verified game's assets.
 TEST(MoviePlayer, TheKitDiscsTrainingPlaysThroughFfmpegWithItsCaptions) {
