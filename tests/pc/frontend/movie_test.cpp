@@ -441,25 +441,10 @@ struct WrittenKit {
 };
 
 // The disc kit_disc writes holds every movie the window plays, each hero's
-// ending among them: each starts and shows its pictures in process.
-TEST(MoviePlayer, EveryMovieOfTheKitDiscStarts) {
-    const WrittenKit kit;
-    ASSERT_TRUE(kit.assets.ok()) << kit.assets.error();
-    ScopedEnv env(Env{{movie::kPortableVariable, ""}});
-    for (const Movie m : {Movie::Opening, Movie::Training, Movie::FirstHeroEnding, Movie::SecondHeroEnding,
-                          Movie::ThirdEnding}) {
-        SCOPED_TRACE(movie::entry(m).path);
-        auto created = movie::Player::create(kit.opener, *kit.assets, m, Language::English);
-        ASSERT_TRUE(created.ok()) << created.error();
-        start(**created);
-        EXPECT_TRUE((*created)->started());
-    }
-}
-
-// The disc kit_disc writes: every movie's sound track, decoded as the
-// window plays it, is heard (its peak well above silence) and stays clear
-// of clipping all through.
-TEST(MoviePlayer, EveryMovieOfTheKitDiscIsHeardBelowClipping) {
+// ending among them: each starts and shows its pictures in process, and its
+// sound track, decoded as the window plays it, is heard (its peak well
+// above silence) and stays clear of clipping all through.
+TEST(MoviePlayer, EveryMovieOfTheKitDiscStartsAndIsHeardBelowClipping) {
     const WrittenKit kit;
     ASSERT_TRUE(kit.assets.ok()) << kit.assets.error();
     ScopedEnv env(Env{{movie::kPortableVariable, ""}});
@@ -469,6 +454,7 @@ TEST(MoviePlayer, EveryMovieOfTheKitDiscIsHeardBelowClipping) {
         auto created = movie::Player::create(kit.opener, *kit.assets, m, Language::English);
         ASSERT_TRUE(created.ok()) << created.error();
         const movie::Update first = start(**created);
+        EXPECT_TRUE((*created)->started());
         ASSERT_TRUE(first.soundtrack);
         ASSERT_FALSE(first.soundtrack->frames.empty());
         int peak = 0;
