@@ -4,6 +4,8 @@
 #include <random>
 
 #include "assets/font/font.h"
+#include "assets/font/japanese.h"
+#include "assets/shift_jis.h"
 #include "tests/support/mdec_encoder.h"
 #include "tests/support/xa_track.h"
 
@@ -73,7 +75,7 @@ constexpr std::array<MenuSize, 30> kMenuSizes = {{
 }};
 
 // Cells of one colour each inside a light border; word 0 tells the picture.
-Bytes sized_picture(uint32_t id, MenuSize size) {
+std::vector<uint16_t> cell_words(uint32_t id, MenuSize size) {
     const uint32_t cell = size.height / size.rows;
     std::vector<uint16_t> words(size_t(size.width) * size.height);
     for (uint32_t y = 0; y < size.height; ++y)
@@ -84,6 +86,56 @@ Bytes sized_picture(uint32_t id, MenuSize size) {
             words[size_t(y) * size.width + x] =
                 border ? uint16_t(0x6318) : uint16_t((4 + seed % 20) | (4 + seed * 5 % 20) << 5 | (4 + seed * 11 % 20) << 10);
         }
+    words[0] = uint16_t((id + 1) & 0x7FFF);
+    return words;
+}
+
+Bytes sized_picture(uint32_t id, MenuSize size) {
+    return tim(2, {TimBlock{0, 0, size.width, size.height, cell_words(id, size)}});
+}
+
+// The menu pictures whose cells carry words, as a disc's do: the option
+// pages' headings (each cell's colour under white words), the options'
+// names and the two slider pages' row names (white words alone, which the
+// pages add to or subtract from what lies under them).
+struct MenuLabels {
+    uint32_t index;
+    bool words_alone;
+    std::vector<std::string_view> rows;
+};
+const std::array<MenuLabels, 5> kMenuLabels = {{
+    {1, false, {"各種設定", "過去記録", "難易度", "サウンドモード", "音量調整", "演奏試聴"}},
+    {2, false, {"コントローラー", "振動機能", "メモリーカード", "自動記録", "言語選択"}},
+    {9, true, {"過去記録", "難易度", "サウンドモード", "音量調整", "演奏試聴", "コントローラー", "振動機能",
+               "メモリーカード", "自動記録", "言語選択"}},
+    {16, true, {"音楽", "効果音"}},
+    {17, true, {"音楽", "効果音・音声"}},
+}};
+
+// The caption glyphs of each row's words, centred in its cell (closer
+// together where a row is too narrow for them).
+Bytes labelled_picture(uint32_t id, MenuSize size, const MenuLabels& labels) {
+    namespace japanese = morvek_assets::font::japanese;
+    const uint32_t cell = size.height / size.rows;
+    std::vector<uint16_t> words = labels.words_alone
+                                      ? std::vector<uint16_t>(size_t(size.width) * size.height, japanese::kTransparent)
+                                      : cell_words(id, size);
+    for (uint32_t row = 0; row < labels.rows.size() && row < size.rows; ++row) {
+        std::vector<japanese::GlyphRows> glyphs;
+        const auto encoded = morvek_assets::shift_jis::encode(labels.rows[row]).bytes;
+        for (size_t i = 0; i + 1 < encoded.size(); i += 2)
+            if (const auto g = japanese::glyph(uint16_t(encoded[i] << 8 | encoded[i + 1]))) glyphs.push_back(*g);
+        if (glyphs.empty()) continue;
+        const auto n = uint32_t(glyphs.size());
+        const uint32_t pitch = n == 1 ? 16 : std::min<uint32_t>(16, (size.width - 16) / (n - 1));
+        const uint32_t left = (size.width - pitch * (n - 1) - 16) / 2;
+        const uint32_t top = row * cell + (cell - uint32_t(japanese::GlyphRows().size())) / 2;
+        for (size_t g = 0; g < glyphs.size(); ++g)
+            for (uint32_t r = 0; r < glyphs[g].size(); ++r)
+                for (uint32_t x = 0; x < 16; ++x)
+                    if (glyphs[g][r] & (0x8000 >> x))
+                        words[size_t(top + r) * size.width + left + uint32_t(g) * pitch + x] = japanese::kWhite;
+    }
     words[0] = uint16_t((id + 1) & 0x7FFF);
     return tim(2, {TimBlock{0, 0, size.width, size.height, words}});
 }
@@ -147,7 +199,11 @@ Bytes narration_text(uint32_t id) {
 
 Bytes group_picture(Group group, uint32_t language, uint32_t index) {
     const uint32_t id = picture_id(group, language, index);
-    if (group == kMenu && index < kMenuSizes.size()) return sized_picture(id, kMenuSizes[index]);
+    if (group == kMenu && index < kMenuSizes.size()) {
+        for (const MenuLabels& labels : kMenuLabels)
+            if (labels.index == index) return labelled_picture(id, kMenuSizes[index], labels);
+        return sized_picture(id, kMenuSizes[index]);
+    }
     if (group == kNumber) return number_strip(id);
     if (group == kBriefing && index == 1) return narration_text(id);
     if (const auto size = between_missions_size(group, index)) return sized_picture(id, *size);
@@ -435,8 +491,16 @@ std::vector<RawSector> movie_sectors(const MovieFile& movie) {
             out.push_back(RawSector::form1(std::move(s), Subheader{1, 1, uint8_t(kSubmodeData | kSubmodeRealTime), 0}));
         if (movie.audio_every && (i + 1) % movie.audio_every == 0)
             for (uint32_t a = 0; a < movie.audio_sectors; ++a) {
-                out.push_back(xa_audio(1, 1, 0x01, movie.tone_hz > 0 ? xa_tone_groups(movie.tone_hz, tone_at)
-                                                                       : xa_groups(rng)));
+                Bytes groups;
+                if (!movie.tune.empty()) {
+                    // Each note starts its sine afresh.
+                    const uint32_t note = i / movie.note_pictures;
+                    if (i % movie.note_pictures == 0 && a == 0) tone_at = 0;
+                    groups = xa_tone_groups(movie.tune[note % movie.tune.size()], tone_at, 2);
+                } else {
+                    groups = movie.tone_hz > 0 ? xa_tone_groups(movie.tone_hz, tone_at) : xa_groups(rng);
+                }
+                out.push_back(xa_audio(1, 1, 0x01, std::move(groups)));
                 tone_at += kXaStereoFramesPerSector;
             }
     }

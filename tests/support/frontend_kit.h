@@ -143,6 +143,10 @@ struct MovieFile {
     // The audio a quiet sine at this pitch (xa_tone_groups) instead; 0 for
     // random groups.
     double tone_hz = 0;
+    // The audio a tune instead: notes (pitches) of `note_pictures` pictures
+    // each, played over and over, four times as loud as the quiet sine.
+    std::vector<double> tune;
+    uint32_t note_pictures = 8;
     // Pictures with detail in every block (random AC codes) instead of flat
     // ones, about as costly to decode as the disc's.
     bool detailed = false;

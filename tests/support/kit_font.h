@@ -10,7 +10,7 @@
 
 #include "assets/bytes.h"
 #include "assets/font/font.h"
-#include "assets/font/glyph_table.h"
+#include "tests/support/kit_face.h"
 
 namespace morvek_test {
 
@@ -21,26 +21,26 @@ inline constexpr uint16_t kKitFontY = 0;
 inline constexpr uint16_t kKitFontPaletteY = 496;
 // The advance of a space; a glyph advances by its ink and a gap.
 inline constexpr uint8_t kKitFontSpace = 5;
-inline constexpr uint8_t kKitFontGap = 2;
+inline constexpr uint8_t kKitFontGap = 1;
 
 struct KitFont {
     morvek_assets::Bytes tim;
     std::array<uint8_t, morvek_assets::font::kWidthCount> widths{};
 };
 
-// A printable ASCII code's caption glyph (its full-width form), its ink
+// A printable ASCII code's glyph of the kit's face (a narrow half-width
+// one, about 7 pixels an advance, as the screens' layouts expect), its ink
 // moved to the left: rows of 16 pixels, the most significant bit leftmost,
 // and the ink's width (at most a cell's 12; 0 for a space or a code
 // outside 0x21-0x7E, whose rows are blank).
 struct KitGlyph {
-    std::array<uint16_t, morvek_assets::font::japanese::kGlyphRows> rows{};
+    std::array<uint16_t, kKitFaceRows> rows{};
     int width = 0;
 };
 KitGlyph kit_glyph(char code);
 
-// The printable ASCII codes drawn from the built-in caption glyphs (their
-// full-width forms, ink moved to the cell's left); other codes are blank
-// cells a space wide.
+// The printable ASCII codes drawn from the kit's face (ink moved to the
+// cell's left); other codes are blank cells a space wide.
 KitFont kit_font();
 
 }  // namespace morvek_test

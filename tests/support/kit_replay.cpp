@@ -67,22 +67,32 @@ const char* const kKitTraceInputs =
     "8 0x0080\n"
     "604 0\n";
 
-KitReplayFiles write_kit_replay(const std::filesystem::path& folder, bool movies) {
+KitReplayFiles write_kit_replay(const std::filesystem::path& folder, bool movies, bool silent_ending) {
     // The library variant: a body choice on the written disc loads the
     // appearance library.
     MissionKit kit(true);
     kit.library = true;
     DravelDisc disc = kit.dravel();
     if (movies) {
-        // The endings are short; the first hero's has no sound. The window's
-        // player and the browser export name the heroes' endings differently,
-        // so each movie is on the disc under both names.
+        // Each movie plays a tune of its own; the endings are short, a note
+        // every four pictures. The window's player and the browser export
+        // name the heroes' endings differently, so each movie is on the disc
+        // under both names.
         namespace web_assets = morvek_pc::web_assets;
         constexpr std::array<uint32_t, web_assets::kMovieCount> kPictures = {1878, 246, 12, 12, 12};
+        const std::array<std::vector<double>, web_assets::kMovieCount> kTunes = {{
+            {392.0, 440.0, 523.3, 587.3, 659.3, 587.3, 523.3, 440.0},  // the opening
+            {329.6, 392.0, 440.0, 392.0},                              // the training
+            {523.3, 659.3, 784.0},
+            {587.3, 698.5, 880.0},
+            {440.0, 554.4, 659.3},
+        }};
         for (size_t i = 0; i < web_assets::kMovieCount; ++i) {
             for (const std::string_view path : {morvek_pc::frontend::movie::kMovies[i].path, web_assets::kMoviePaths[i]}) {
                 MovieFile m{std::string(path), kPictures[i]};
-                if (i == size_t(morvek_assets::frontend::Movie::FirstHeroEnding)) m.audio_every = 0;
+                m.tune = kTunes[i];
+                if (kPictures[i] < 100) m.note_pictures = 4;
+                if (silent_ending && i == size_t(morvek_assets::frontend::Movie::FirstHeroEnding)) m.audio_every = 0;
                 disc.extra_sectors[m.path] = movie_sectors(m);
             }
         }

@@ -31,8 +31,9 @@ struct KitReplayFiles {
 
 // Writes the full-cast kit's disc (Mode 2), its profile and both input
 // files into the folder. With `movies` the disc also holds the opening and
-// the training introduction (flat pictures over an XA sound), three short
-// endings (the first hero's silent) and the training's English captions.
-KitReplayFiles write_kit_replay(const std::filesystem::path& folder, bool movies = false);
+// the training introduction, three short endings (flat pictures over XA
+// tunes, the first hero's ending silent with `silent_ending`) and the
+// training's English captions.
+KitReplayFiles write_kit_replay(const std::filesystem::path& folder, bool movies = false, bool silent_ending = false);
 
 }  // namespace morvek_test

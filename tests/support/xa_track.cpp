@@ -20,13 +20,13 @@ Bytes xa_groups(std::mt19937& rng) {
     return data;
 }
 
-Bytes xa_tone_groups(double hz, uint64_t first) {
+Bytes xa_tone_groups(double hz, uint64_t first, uint8_t shift) {
     constexpr size_t kRows = 28;
     Bytes data(18 * 128, 0);
     for (size_t g = 0; g < 18; ++g) {
         uint8_t* group = data.data() + g * 128;
-        // Filter 0 and shift 4 for all eight units, in both copies.
-        for (int b = 0; b < 16; ++b) group[b] = 0x04;
+        // Filter 0 and the shift for all eight units, in both copies.
+        for (int b = 0; b < 16; ++b) group[b] = shift;
         for (unsigned u = 0; u < 8; ++u) {
             // Units alternate left and right; each pair is the next 28 frames.
             const uint64_t frame0 = first + g * 4 * kRows + (u / 2) * kRows;

@@ -28,8 +28,9 @@ inline constexpr uint64_t kXaStereoFramesPerSector = 18 * 4 * 28;
 morvek_assets::Bytes xa_groups(std::mt19937& rng);
 // 18 sound groups of a sine at `hz`, 37,800 Hz stereo with both sides
 // alike, its first frame `first` frames into the tone: 4-bit codes of at
-// most 7 at shift 4 and no prediction, a quiet tone.
-morvek_assets::Bytes xa_tone_groups(double hz, uint64_t first);
+// most 7 at `shift` and no prediction. At shift 4 a quiet tone (peaks of
+// 1,792), each shift less twice as loud (7,168 at shift 2).
+morvek_assets::Bytes xa_tone_groups(double hz, uint64_t first, uint8_t shift = 4);
 // One Form 2 audio sector; coding 0x01 is stereo at 37,800 Hz.
 RawSector xa_audio(uint8_t file, uint8_t channel, uint8_t coding, morvek_assets::Bytes data);
 // `count` stereo 37,800 Hz sectors of one channel.

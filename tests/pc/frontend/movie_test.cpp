@@ -441,8 +441,10 @@ struct WrittenKit {
 };
 
 // The disc kit_disc writes holds every movie the window plays, each hero's
-// ending among them: each starts and shows its pictures in process.
-TEST(MoviePlayer, EveryMovieOfTheKitDiscStarts) {
+// ending among them: each starts and shows its pictures in process, and its
+// sound track, decoded as the window plays it, is heard (its peak well
+// above silence) and stays clear of clipping all through.
+TEST(MoviePlayer, EveryMovieOfTheKitDiscStartsAndIsHeardBelowClipping) {
     const WrittenKit kit;
     ASSERT_TRUE(kit.assets.ok()) << kit.assets.error();
     ScopedEnv env(Env{{movie::kPortableVariable, ""}});
@@ -451,8 +453,15 @@ TEST(MoviePlayer, EveryMovieOfTheKitDiscStarts) {
         SCOPED_TRACE(movie::entry(m).path);
         auto created = movie::Player::create(kit.opener, *kit.assets, m, Language::English);
         ASSERT_TRUE(created.ok()) << created.error();
-        start(**created);
+        const movie::Update first = start(**created);
         EXPECT_TRUE((*created)->started());
+        ASSERT_TRUE(first.soundtrack);
+        ASSERT_FALSE(first.soundtrack->frames.empty());
+        int peak = 0;
+        for (const auto& frame : first.soundtrack->frames)
+            for (const int16_t side : frame) peak = std::max(peak, std::abs(int(side)));
+        EXPECT_GE(peak, 2000);   // -24 dB of full scale
+        EXPECT_LE(peak, 16384);  // -6 dB
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -462,6 +463,39 @@ TEST(FrontendOptions, TheKitDiscsOptionPagesPaintInBothModes) {
         f.canvas.text_mode = true;
         f.paint(campaign);
         EXPECT_EQ(f.canvas.labels.empty(), c.page.tag == Tag::Blank);
+    }
+}
+
+// The kit disc's slider pages name their two rows on the art, as a disc's
+// pictures do: inside each row's name cell some pixels stand out from the
+// rest (the words' strokes), where a cell without words is one colour.
+TEST(FrontendOptions, TheKitDiscsSliderPagesNameTheirRowsOnTheArt) {
+    const auto& kit = morvek_test::kit_front_end();
+    auto made = Frontend::create(kit.assets, "", kit.campaign, {});
+    ASSERT_TRUE(made.ok()) << made.error();
+    Frontend& f = *made;
+    for (const Page::Tag tag : {Page::Tag::Volume, Page::Tag::MusicTest}) {
+        f.set_page({tag});
+        f.page_ticks = 30;
+        f.canvas.text_mode = false;
+        f.paint(kit.campaign);
+        // Row r's name cell, 64 x 16, is centred 25 left of the middle and
+        // 48 r - 24 down; its inside, clear of the cell's edges and of the
+        // slider's track on its right.
+        for (uint32_t r = 0; r < 2; ++r) {
+            SCOPED_TRACE(testing::Message() << (tag == Page::Tag::Volume ? "volume" : "music test") << " row " << r);
+            std::map<morvek_test::Rgba, size_t> colours;
+            const uint32_t cy = 120 + 48 * r - 24;
+            for (uint32_t y = cy - 6; y <= cy + 6; ++y)
+                for (uint32_t x = 160 - 25 - 28; x <= 160 - 25 + 24; ++x) ++colours[morvek_test::canvas_rgba(f.canvas, x, y)];
+            size_t most = 0, all = 0;
+            for (const auto& [colour, count] : colours) {
+                most = std::max(most, count);
+                all += count;
+            }
+            EXPECT_GE(all - most, 40u);   // strokes of two words or more
+            EXPECT_LE(all - most, all / 2);
+        }
     }
 }
 

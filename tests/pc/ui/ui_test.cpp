@@ -10,6 +10,7 @@
 #include "pc/fonts/paint.h"
 #include "pc/visuals/effects/presented.h"
 #include "tests/support/gui_harness.h"
+#include "tests/support/kit_font.h"
 #include "tests/support/mission_kit.h"
 
 namespace {
@@ -191,6 +192,52 @@ TEST_F(Screens, TheStopMessageInPiecesOfFortyTwoBytes) {
     EXPECT_EQ(cut[2], "\uFFFDd");
     // An exact 42 bytes is one piece.
     EXPECT_EQ(lines(c, false, false, std::string(42, 'e')).size(), 3u);
+}
+
+// The kit's game font drawn where the screens put their lines: every line's
+// ink stays inside the 320 units of a 4:3 frame (and so of a wider one).
+TEST_F(Screens, EveryLineInTheKitFontFitsAFourByThreeFrame) {
+    const morvek_test::KitFont font = morvek_test::kit_font();
+    campaign::Report placed = report();
+    placed.placement = 0;
+    campaign::Campaign roll = on(campaign::screen::Results{report()});
+    roll.randomized.emplace();
+    campaign::Campaign failed_roll = on(campaign::screen::GameOver{}, 2);
+    failed_roll.randomized.emplace();
+    campaign::Campaign paused_roll = on(campaign::screen::Playing{});
+    paused_roll.randomized.emplace();
+    struct Case {
+        const char* name;
+        campaign::Campaign campaign;
+        bool paused, circle;
+        std::optional<std::string_view> stop;
+    };
+    const Case cases[] = {
+        {"results", on(campaign::screen::Results{placed}, 0), false, false, {}},
+        {"results, circle", on(campaign::screen::Results{report()}, 4), false, true, {}},
+        {"results of a roll", roll, false, false, {}},
+        {"failed", on(campaign::screen::GameOver{}, 2), false, false, {}},
+        {"failed training, circle", on(campaign::screen::GameOver{}, 0), false, true, {}},
+        {"failed roll", failed_roll, false, false, {}},
+        {"complete", on(campaign::screen::Complete{}), false, true, {}},
+        {"pause", on(campaign::screen::Playing{}), true, false, {}},
+        {"pause of a roll, circle", paused_roll, true, true, {}},
+        {"stopped", on(campaign::screen::Playing{}), false, true,
+         "Unsupported action: the guard's throw reads an unknown motion (kind 12, clip 40)"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Shown> shown = lines(c.campaign, c.paused, c.circle, c.stop);
+        ASSERT_FALSE(shown.empty()) << c.name;
+        for (const Shown& line : shown) {
+            // Each byte advances by its width; the last one ends at its ink.
+            float right = line.x;
+            for (const char ch : line.text) right += float(font.widths[size_t(uint8_t(ch) - 32)]);
+            const char last = line.text.back();
+            right -= float(font.widths[size_t(uint8_t(last) - 32)] - morvek_test::kit_glyph(last).width);
+            EXPECT_GE(line.x, -160.0f) << c.name << ": " << line.text;
+            EXPECT_LE(right, 160.0f) << c.name << ": " << line.text;
+        }
+    }
 }
 
 TEST(ScreenTime, MinutesAndTwoDigitSeconds) {

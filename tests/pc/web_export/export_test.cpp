@@ -85,7 +85,7 @@ json ffprobe(const fs::path& file) {
 class WebExport : public ::testing::Test {
 protected:
     void SetUp() override {
-        files = morvek_test::write_kit_replay(dir.path(), true);
+        files = morvek_test::write_kit_replay(dir.path(), true, true);
         program.emplace(files.profile_json);
     }
 
