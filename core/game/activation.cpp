@@ -1,6 +1,7 @@
 #include "core/game/activation.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "assets/wrap.h"
 #include "core/game/game.h"
@@ -61,7 +62,7 @@ bool dormant(const Actor& a) { return (a.attribute & actor::kDormant) != 0; }
 Status move_to(Actor& a, scene::Scene& scene, const math::Vector3<int32_t>& position) {
     if (a.root_model >= scene.models.size()) return fail("Missing coordinate");
     a.position = position;
-    math::Matrix root = scene.models[a.root_model].local;
+    math::Matrix root = std::as_const(scene.models)[a.root_model].local;
     root.translation = position;
     scene.models[a.root_model].set_local(root);
     return {};
