@@ -85,15 +85,36 @@ struct value_of<V, std::void_t<typename V::value_type>> {
     using type = typename V::value_type;
 };
 
+// Whether a record names a stamped list among its fields' types.
+template <class V>
+constexpr bool holds_stamped_list() {
+    if constexpr (requires(const V& v) {
+                      V::field_types([](auto) {});
+                      { v.morvek_fields_owner_() } -> std::same_as<V>;
+                  }) {
+        bool any = false;
+        V::field_types([&]<class F>(std::type_identity<F>) {
+            any = any || is_stamped_list<std::remove_cvref_t<F>>::value;
+        });
+        return any;
+    } else {
+        return false;
+    }
+}
+
 // Values compared whole with a copy kept of them before they are walked:
 // those whose walk keeps nothing in their own place (a trivially copyable
 // value or a list of them keeps its bytes there instead). An option of such
 // a value (a roster slot's actor) is not: its walk comes to the value, which
-// keeps the one copy.
+// keeps the one copy. Nor is a record that holds a stamped list (the
+// collision table, the effects): its walk tells the list's unchanged
+// elements by their stamps without reading them, where the comparison would
+// read them all, every frame the record stays as it was.
 template <class V>
 struct kept_whole
     : std::bool_constant<!kPlain<V> && !std::is_same_v<V, bool> && !codec::CustomBinary<V> &&
-                         !codec::is_shared<V>::value && !is_stamped_list<V>::value && std::is_copy_constructible_v<V> &&
+                         !codec::is_shared<V>::value && !is_stamped_list<V>::value && !holds_stamped_list<V>() &&
+                         std::is_copy_constructible_v<V> &&
                          std::is_copy_assignable_v<V> && !kPlainList<V> &&
                          !std::conjunction_v<codec::is_optional<V>, kept_whole<typename value_of<V>::type>> &&
                          (codec::Record<V> || codec::is_vector<V>::value || codec::is_optional<V>::value ||

@@ -269,12 +269,14 @@ Status Collision::remove(scene::Scene& scene, size_t n) {
     if (!model->slot) return {};
     MORVEK_TRY(check_table(*this));
     for (size_t j = 0; j < used;) {
-        if (slots[j].model != n) {
+        // Read through a const view: only the slot moved into the freed
+        // place is written.
+        if (std::as_const(slots)[j].model != n) {
             ++j;
             continue;
         }
         // The last active slot moves into the freed place.
-        const auto moved = slots[used - 1].model;
+        const auto moved = std::as_const(slots)[used - 1].model;
         if (!moved) return fail("Unbound conflict slot");
         scene::Model* moved_model = MORVEK_TRY(model_at(scene, *moved));
         used -= 1;

@@ -4,6 +4,7 @@
 // in the collision table. What a volume does to the actor it strikes is the
 // hit pass's.
 #include <algorithm>
+#include <utility>
 
 #include "assets/stage/mission_assets.h"
 #include "assets/wrap.h"
@@ -408,7 +409,7 @@ Status clash(Actor& a, Context& ctx, ActionContext& actx, size_t m) {
         const auto k = MORVEK_TRY(ctx.collision.result(ctx.scene, m, false, 0));
         if (!k) return {};
         if (*k >= ctx.collision.slots.size()) return fail("Invalid collision slot");
-        const collision::Slot& other = ctx.collision.slots[*k];
+        const collision::Slot& other = std::as_const(ctx.collision.slots)[*k];
         if (!(other.kind & kAttackVolume)) continue;
         Actor* owner = nullptr;
         if (other.owner)

@@ -1,6 +1,7 @@
 // Building an actor from its character definition, its weapon set, drawing
 // and holstering, and the checked lookups of the indices a stored actor holds.
 #include <algorithm>
+#include <utility>
 
 #include "assets/format.h"
 #include "assets/stage/mission_assets.h"
@@ -195,9 +196,11 @@ Matrix Actor::root(const math::Math& math) const {
 Result<Vector3<int32_t>> Actor::collision_center(const Context& ctx) const {
     if (models.empty()) return fail("Actor model has no waist");
     if (models[kWaist] >= ctx.scene.models.size()) return fail("Missing coordinate");
-    const auto slot = ctx.scene.models[models[kWaist]].slot;
+    // Read through const views: a read must not renew the model's or the
+    // slot's change stamp.
+    const auto slot = std::as_const(ctx.scene.models)[models[kWaist]].slot;
     if (!slot || *slot >= ctx.collision.slots.size()) return fail("Actor waist has no collision slot");
-    return ctx.collision.slots[*slot].position;
+    return std::as_const(ctx.collision.slots)[*slot].position;
 }
 
 std::optional<game::sheathing::Settings> Actor::sheathed_settings() const {

@@ -4,6 +4,7 @@
 // they leave in the high byte of `attribute` live one update.
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "assets/stage/mission_assets.h"
 #include "assets/wrap.h"
@@ -193,11 +194,12 @@ Status Actor::terrain_contact(Context& ctx, const Vector3<int32_t>& c, bool is_p
 
 Status Actor::body_contact(Context& ctx, const Vector3<int32_t>& c) {
     const size_t waist = MORVEK_TRY(part(0));
-    if (waist >= ctx.scene.models.size() || !(ctx.scene.models[waist].flags & scene::kTouched)) return {};
+    const auto& models = std::as_const(ctx.scene.models);
+    if (waist >= models.size() || !(models[waist].flags & scene::kTouched)) return {};
     const Character& def = *MORVEK_TRY(character(ctx.assets));
     const int32_t eighth = def.width() / 8;
     while (const auto k = MORVEK_TRY(ctx.collision.result(ctx.scene, waist, false, 0))) {
-        const collision::Slot& slot = ctx.collision.slots[*k];
+        const collision::Slot& slot = std::as_const(ctx.collision.slots)[*k];
         const auto delta = ctx.collision.delta;
         if (owned_by(slot, id)) continue;
 

@@ -3,6 +3,7 @@
 // the item hits, the common tail of every damage and the Damaged state.
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "assets/stage/mission_assets.h"
 #include "assets/wrap.h"
@@ -87,7 +88,7 @@ Result<std::optional<Answer>> Actor::damage_control(Context& ctx, ActionContext&
     if (a == kLying) return go_on;
     MORVEK_TRY(clear_attack(ctx, 3));
     if (slot >= ctx.collision.slots.size()) return fail("Invalid collision slot");
-    const collision::Slot& s = ctx.collision.slots[slot];
+    const collision::Slot& s = std::as_const(ctx.collision.slots)[slot];
     const auto* owner = s.owner ? std::get_if<collision::owner::Actor>(&*s.owner) : nullptr;
     if (!owner) return std::optional<Answer>(MORVEK_TRY(item_damage(ctx, actx, slot)));
     return melee_hit(ctx, actx, slot, owner->index);
@@ -253,7 +254,7 @@ Status Actor::target_hit(Context& ctx, ActionContext& actx, size_t slot) {
     ai::Intelligence& intel = actx.intelligence;
     const bool player = id == actx.player;
     if (slot >= ctx.collision.slots.size()) return fail("Invalid collision slot");
-    const collision::Slot& s = ctx.collision.slots[slot];
+    const collision::Slot& s = std::as_const(ctx.collision.slots)[slot];
     const auto* owner = s.owner ? std::get_if<collision::owner::Actor>(&*s.owner) : nullptr;
     const auto death_tail = [&]() -> Status {
         if (attribute & kAware) {
@@ -527,10 +528,10 @@ Result<Answer> Actor::damaged(Context& ctx, ActionContext& actx) {
 
 Status Actor::consume_hit(scene::Scene& scene, collision::Collision& collision, size_t slot) const {
     if (slot >= collision.slots.size()) return fail("Invalid collision slot");
-    collision::Slot& s = collision.slots[slot];
+    const collision::Slot& s = std::as_const(collision.slots)[slot];
     if (s.tag & collision::kTagMultiTarget) {
         if (models.empty()) return fail("Actor model has no waist");
-        s.marks.push_back(models[0]);
+        collision.slots[slot].marks.push_back(models[0]);
         return {};
     }
     if (slot < collision.used && s.model) return collision.remove(scene, *s.model);

@@ -388,11 +388,15 @@ Status Actor::corpse(Context& ctx, ActionContext& actx) {
         intel.death_index = (intel.death_index + 1) % roster.live.size();
         const size_t w = roster.live[intel.death_index];
         if (w != actx.player && w != id) {
-            Actor* watcher = roster.get_mut(w);
-            if (!watcher) return fail("Actor no longer exists");
-            const bool idle = !(watcher->attribute & 0x0083) && watcher->status != State::Damaged &&
-                              watcher->status != State::Dead;
-            if (idle && MORVEK_TRY(found_by(ctx, actx, *watcher))) {
+            // Read through the roster's const view, reached for writing
+            // only once it found the body: a watcher that sees nothing
+            // keeps its change stamp.
+            const Actor* seen = std::as_const(roster).get(w);
+            if (!seen) return fail("Actor no longer exists");
+            const bool idle = !(seen->attribute & 0x0083) && seen->status != State::Damaged &&
+                              seen->status != State::Dead;
+            if (idle && MORVEK_TRY(found_by(ctx, actx, *seen))) {
+                Actor* watcher = roster.get_mut(w);
                 const Actor* p = roster.get(actx.player);
                 if (!p) return fail("Actor no longer exists");
                 if (!roster.keep_all_active ||

@@ -1,6 +1,7 @@
 #include "core/actor/sight.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "assets/stage/mission_assets.h"
 #include "assets/wrap.h"
@@ -75,7 +76,7 @@ Result<Detection> Sight::search(const Query& query, World& world) {
     angle = MORVEK_TRY(world.math.direction(d.x, d.z, observer.rotation[1]));
 
     // Staggering by the body's collision slot.
-    const auto& slot = world.scene.models[body].slot;
+    const auto& slot = std::as_const(world.scene.models)[body].slot;
     const uint32_t s = slot ? uint32_t(*slot & kStagger) : kNoSlot;
     if (((s + query.tick) & kStagger) != 0) return Detection::None;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <utility>
 
 #include "assets/format.h"
 #include "assets/wrap.h"
@@ -380,7 +381,10 @@ Result<uint8_t> Camera::ledge_mode(const Focus& focus, const Context& context) c
 
 Status Camera::follow(const Focus& focus, const Context& context) {
     if (focus.model >= context.scene.models.size()) return fail("Missing coordinate");
-    context.scene.models[focus.model].flags |= kFollowedModel;
+    // Written only where the bit is not set yet, so that the model keeps
+    // its change stamp.
+    if (!(std::as_const(context.scene.models)[focus.model].flags & kFollowedModel))
+        context.scene.models[focus.model].flags |= kFollowedModel;
 
     using Named = actor::state::State::Named;
     const std::optional<Named> state = focus.status.named();

@@ -1,6 +1,7 @@
 #include "core/game/activation.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "assets/wrap.h"
 #include "core/game/game.h"
@@ -61,7 +62,7 @@ bool dormant(const Actor& a) { return (a.attribute & actor::kDormant) != 0; }
 Status move_to(Actor& a, scene::Scene& scene, const math::Vector3<int32_t>& position) {
     if (a.root_model >= scene.models.size()) return fail("Missing coordinate");
     a.position = position;
-    math::Matrix root = scene.models[a.root_model].local;
+    math::Matrix root = std::as_const(scene.models)[a.root_model].local;
     root.translation = position;
     scene.models[a.root_model].set_local(root);
     return {};
@@ -70,7 +71,12 @@ Status move_to(Actor& a, scene::Scene& scene, const math::Vector3<int32_t>& posi
 }  // namespace
 
 Status Game::activate() {
-    const auto wake = [&](Actor& a, bool counted) -> Status {
+    // Actors are read through the roster's const view and reached for
+    // writing only where a step writes them, so that the pass leaves the
+    // change stamps of those it only counts or passes over.
+    const auto& read = std::as_const(roster);
+    const auto wake = [&](size_t id, bool counted) -> Status {
+        Actor& a = *roster.get_mut(id);
         scene::Model* model = MORVEK_TRY(body(scene, a));
         a.attribute &= uint16_t(~actor::kDormant);
         // A body whose slot went with its death has no box to switch back
@@ -92,9 +98,9 @@ Status Game::activate() {
 
     if (roster.keep_all_active)
         for (size_t id : roster.live) {
-            Actor* a = roster.get_mut(id);
+            const Actor* a = read.get(id);
             if (!a) return fail("Actor no longer exists");
-            if (kept(*a) && dormant(*a)) MORVEK_TRY(wake(*a, false));
+            if (kept(*a) && dormant(*a)) MORVEK_TRY(wake(id, false));
         }
 
     if (w::rem32(clock, kPeriod) != 0 || drawing.step != drawing::Step::Normal) return {};
@@ -115,12 +121,13 @@ Status Game::activate() {
     };
     const auto count_one = [&] { activation.count = w::add16(activation.count, 1); };
     // Rule L: a dormant actor close by stays so; further out the budget decides.
-    const auto rule_l = [&](Actor& a, int32_t d) -> Status {
+    const auto rule_l = [&](size_t id, int32_t d) -> Status {
         if (d < kStayAsleep || activation.count >= budget) return {};
-        return wake(a, true);
+        return wake(id, true);
     };
-    const auto rest = [&](Actor& a, bool exempt) -> Status {
-        if (exempt && a.kind == kNeverSleeps) return {};
+    const auto rest = [&](size_t id, bool exempt) -> Status {
+        if (exempt && read.get(id)->kind == kNeverSleeps) return {};
+        Actor& a = *roster.get_mut(id);
         if ((!a.script_kind && a.kind == kReturner) || (a.kind == kStageReturner && (stage == 6 || stage == 7))) {
             // Back to its stage position; the last entry of its kind wins.
             bool placed = false;
@@ -139,52 +146,53 @@ Status Game::activate() {
         }
         return sleep(a);
     };
-    const auto as_kept = [&](Actor& a, int32_t d) -> Status {
+    const auto as_kept = [&](size_t id, int32_t d) -> Status {
+        const Actor& a = *read.get(id);
         if (!dormant(a)) {
             count_one();
             return {};
         }
-        if (stage == kOpenStage || first || a.health < 0) return wake(a, true);
-        return rule_l(a, d);
+        if (stage == kOpenStage || first || a.health < 0) return wake(id, true);
+        return rule_l(id, d);
     };
 
     for (size_t id : roster.live) {
         if (id == player) continue;
-        Actor* found = roster.get_mut(id);
+        const Actor* found = read.get(id);
         if (!found) return fail("Actor no longer exists");
-        Actor& a = *found;
+        const Actor& a = *found;
         const int32_t d = distance_to(a.position);
         const bool active = !dormant(a);
         if (kept(a)) {
-            MORVEK_TRY(as_kept(a, d));
+            MORVEK_TRY(as_kept(id, d));
         } else if (d > kWakeRange) {
-            if (active) MORVEK_TRY(rest(a, true));
+            if (active) MORVEK_TRY(rest(id, true));
         } else if ((a.kind & 0xF0) == 0x80 || a.kind == kHiddenKind || a.health < 0) {
-            MORVEK_TRY(as_kept(a, d));
+            MORVEK_TRY(as_kept(id, d));
         } else if (first || stage == kOpenStage) {
             if (active) {
                 count_one();
             } else {
-                MORVEK_TRY(wake(a, true));
+                MORVEK_TRY(wake(id, true));
             }
         } else if (budget > int32_t(visible_actors.size())) {
             if (d < near || activation.count < budget) {
                 if (active) {
                     count_one();
                 } else {
-                    MORVEK_TRY(rule_l(a, d));
+                    MORVEK_TRY(rule_l(id, d));
                 }
             } else if (active) {
-                MORVEK_TRY(rest(a, true));
+                MORVEK_TRY(rest(id, true));
             }
         } else if (d >= near) {
-            if (active) MORVEK_TRY(rest(a, true));
+            if (active) MORVEK_TRY(rest(id, true));
         } else if (!active) {
-            if (visible(id)) MORVEK_TRY(rule_l(a, d));
+            if (visible(id)) MORVEK_TRY(rule_l(id, d));
         } else if (activation.count < budget || visible(id)) {
             count_one();
         } else {
-            MORVEK_TRY(rest(a, false));
+            MORVEK_TRY(rest(id, false));
         }
     }
     return {};

@@ -238,7 +238,7 @@ Status Game::update_actor(actor::Actor& a, uint16_t pad, const ai::profiles::Mis
         MORVEK_TRY(a.terrain_contact(world, center, is_player));
         MORVEK_TRY(a.body_contact(world, center));
         if (a.root_model >= scene.models.size()) return fail("Missing coordinate");
-        math::Matrix root = scene.models[a.root_model].local;
+        math::Matrix root = std::as_const(scene.models)[a.root_model].local;
         root.translation = a.position;
         scene.models[a.root_model].set_local(root);
 

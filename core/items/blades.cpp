@@ -1,5 +1,6 @@
 // Thrown blades, darts, arrows and the throw aimed through the sight.
 #include <algorithm>
+#include <utility>
 
 #include "assets/wrap.h"
 #include "core/actor/context.h"
@@ -46,7 +47,7 @@ Status Items::process_shuriken(size_t slot, Pass& pass) {
     MORVEK_TRY(update_coordinate(slot, ctx.math, ctx.scene, &pass.memo));
     MORVEK_TRY(draw_model(slot, 0, ctx));
     MORVEK_TRY(draw_trail(slot, ctx));
-    const Vector3<int32_t> p = MORVEK_TRY(slot_model(ctx.scene, item.model))->local.translation;
+    const Vector3<int32_t> p = MORVEK_TRY(slot_model_read(ctx.scene, item.model))->local.translation;
     if (MORVEK_TRY(hit(slot, ctx.scene, ctx.collision, pass.actors.roster))) {
         ctx.effects.impact(p, kHitSize, kHitImage, ctx.random);
         ctx.effects.sounds.emplace_back(p, kHitSound);
@@ -80,7 +81,7 @@ Status Items::process_darts(size_t slot, Pass& pass) {
     MORVEK_TRY(update_coordinate(slot, ctx.math, ctx.scene, &pass.memo));
     MORVEK_TRY(draw_model(slot, 3, ctx));
     MORVEK_TRY(draw_trail(slot, ctx));
-    const Vector3<int32_t> p = MORVEK_TRY(slot_model(ctx.scene, item.model))->local.translation;
+    const Vector3<int32_t> p = MORVEK_TRY(slot_model_read(ctx.scene, item.model))->local.translation;
     // The contact of the last pass still counts after a disposal, which
     // takes the body away: it is read first.
     const std::optional<Hit> touched = MORVEK_TRY(hit(slot, ctx.scene, ctx.collision, pass.actors.roster));
@@ -117,14 +118,14 @@ Status Items::process_arrow(size_t slot, Pass& pass) {
         return {};
     }
     // Phase 0. 1.
-    const Vector3<int32_t> p0 = MORVEK_TRY(slot_model(ctx.scene, item.model))->local.translation;
+    const Vector3<int32_t> p0 = MORVEK_TRY(slot_model_read(ctx.scene, item.model))->local.translation;
     MORVEK_TRY(fly(slot, ctx));
     scene::Model* model = MORVEK_TRY(slot_model(ctx.scene, item.model));
     std::optional<size_t> touched;
     if (model->flags & scene::kTouched) touched = MORVEK_TRY(ctx.collision.result(ctx.scene, item.model, false, 0));
     bool struck_other = false;
     if (touched && *touched < ctx.collision.slots.size()) {
-        const collision::Slot& other = ctx.collision.slots[*touched];
+        const collision::Slot& other = std::as_const(ctx.collision.slots)[*touched];
         const auto* body = other.owner ? std::get_if<collision::owner::Actor>(&*other.owner) : nullptr;
         const auto& live = pass.actors.roster.live;
         const bool active = body && std::find(live.begin(), live.end(), body->index) != live.end();
@@ -155,7 +156,7 @@ Status Items::process_arrow(size_t slot, Pass& pass) {
         struck_other = true;
     }
     if (!struck_other && MORVEK_TRY(arrow_ground(slot, owner, pass.actors, ctx))) return {};
-    const Vector3<int32_t> p = MORVEK_TRY(slot_model(ctx.scene, item.model))->local.translation;
+    const Vector3<int32_t> p = MORVEK_TRY(slot_model_read(ctx.scene, item.model))->local.translation;
     const Vector3<int16_t> angles = MORVEK_TRY(ctx.math.vector_rotation(p0, p));
     item.rotation = {angles.x, angles.y, turned(pass.tick, kArrowRoll)};
     MORVEK_TRY(update_coordinate(slot, ctx.math, ctx.scene, &pass.memo));
@@ -192,7 +193,7 @@ Status Items::process_sight_shot(size_t slot, Pass& pass) {
         MORVEK_TRY(use_item::camera(camera::kModeSlowLook, *user, ctx));
         return draw_sight(ctx.assets, ctx.view);
     }
-    const Vector3<int32_t> q = MORVEK_TRY(slot_model(ctx.scene, item.model))->local.translation;
+    const Vector3<int32_t> q = MORVEK_TRY(slot_model_read(ctx.scene, item.model))->local.translation;
     Vector3<int32_t> start = q;
     Vector3<int16_t> angles{user->rotation[0], user->rotation[1], user->rotation[2]};
     if (full) {

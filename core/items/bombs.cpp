@@ -1,5 +1,6 @@
 // Thrown bombs, mines, smoke bombs and the napalm flame.
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "assets/format.h"
@@ -72,7 +73,7 @@ Status Items::process_fire(size_t slot, Pass& pass) {
             if (r % 10 < 2) {
                 const size_t k = size_t(item.kind);
                 if (k >= icon_models.size()) return fail(format("Invalid item kind {}", k));
-                Vector3<int32_t> s = MORVEK_TRY(slot_model(ctx.scene, icon_models[k]))->local.translation;
+                Vector3<int32_t> s = MORVEK_TRY(slot_model_read(ctx.scene, icon_models[k]))->local.translation;
                 const kind::Kind kind = item.kind;
                 MORVEK_TRY(dispose(slot, pass.actors, ctx));
                 MORVEK_TRY(stay(kind, s, pass.actors, ctx));
@@ -82,11 +83,11 @@ Status Items::process_fire(size_t slot, Pass& pass) {
             return {};
         }
         if (t == kFuseBody) MORVEK_TRY(contact(slot, kArmedSize, kArmedClass, ctx.scene, ctx.collision));
-        const scene::Model& model = *MORVEK_TRY(slot_model(ctx.scene, item.model));
+        const scene::Model& model = *MORVEK_TRY(slot_model_read(ctx.scene, item.model));
         if (!(model.flags & scene::kTouched)) return {};
         const std::optional<size_t> k = MORVEK_TRY(ctx.collision.result(ctx.scene, item.model, false, 0));
         if (!k || *k >= ctx.collision.slots.size()) return {};
-        const collision::Slot& other = ctx.collision.slots[*k];
+        const collision::Slot& other = std::as_const(ctx.collision.slots)[*k];
         bool early = other.kind == 1;
         if (!(other.tag & collision::kTagStatic) && !early) {
             const auto* body = other.owner ? std::get_if<collision::owner::Actor>(&*other.owner) : nullptr;

@@ -1,6 +1,7 @@
 // Decoys: thrown, they settle, unfold in a puff of smoke into a figure that
 // grows out of the ground and draws the guards nearby, can be pushed about,
 // and fall apart at the fourth hit of a thrown weapon.
+#include <utility>
 #include <vector>
 
 #include "assets/wrap.h"
@@ -56,7 +57,7 @@ Status Items::process_decoy(size_t slot, Pass& pass) {
         model.set_local({model.local.rotation, at});
     }
     if (item.rolling.status == rolling::Status::Splash) return dispose(slot, pass.actors, ctx);
-    const Vector3<int32_t> p = MORVEK_TRY(slot_model(ctx.scene, item.model))->local.translation;
+    const Vector3<int32_t> p = MORVEK_TRY(slot_model_read(ctx.scene, item.model))->local.translation;
     auto& record = *item.behavior.get<state::Used<state::Decoy>>();
 
     switch (record.phase) {
@@ -88,7 +89,7 @@ Status Items::process_decoy(size_t slot, Pass& pass) {
         if (item.count >= kGrowthUpdates) {
             MORVEK_TRY(contact(slot, kStandingSize, kStandingClass, ctx.scene, ctx.collision));
             item.collision.offset_y = kStandingOffset;
-            const scene::Model& grown = *MORVEK_TRY(slot_model(ctx.scene, item.model));
+            const scene::Model& grown = *MORVEK_TRY(slot_model_read(ctx.scene, item.model));
             if (grown.slot && *grown.slot < ctx.collision.slots.size())
                 ctx.collision.slots[*grown.slot].offset[1] = kStandingOffset;
             item.count = kFirstScan;
@@ -101,9 +102,9 @@ Status Items::process_decoy(size_t slot, Pass& pass) {
     }
 
     std::optional<int16_t> touched;
-    if (MORVEK_TRY(slot_model(ctx.scene, item.model))->flags & scene::kTouched) {
+    if (MORVEK_TRY(slot_model_read(ctx.scene, item.model))->flags & scene::kTouched) {
         const std::optional<size_t> k = MORVEK_TRY(ctx.collision.result(ctx.scene, item.model, false, 0));
-        if (k && *k < ctx.collision.slots.size()) touched = ctx.collision.slots[*k].kind;
+        if (k && *k < ctx.collision.slots.size()) touched = std::as_const(ctx.collision.slots)[*k].kind;
     }
     const uint8_t t = item.count;
     item.count = uint8_t(t - 1);
@@ -139,7 +140,7 @@ Status Items::process_decoy(size_t slot, Pass& pass) {
             if (!a) continue;
             const int32_t d = ctx.math.vector_distance(minus(p, a->position));
             if (d >= kDrawReach || !a->target_model || kind_class(*a) == kUnswayedClass) continue;
-            const Vector3<int32_t> aimed = MORVEK_TRY(slot_model(ctx.scene, *a->target_model))->local.translation;
+            const Vector3<int32_t> aimed = MORVEK_TRY(slot_model_read(ctx.scene, *a->target_model))->local.translation;
             if (d < ctx.math.vector_distance(minus(aimed, a->position))) a->target_model = item.model;
         }
         item.count = kScanInterval;

@@ -64,7 +64,7 @@ constexpr int16_t kRevealingAttack = 0x0714;
 
 // The wearer vanishing in smoke as the look changes.
 Status smoke_around(const actor::Actor& user, actor::Context& ctx) {
-    const math::Vector3<int32_t> at = MORVEK_TRY(slot_model(ctx.scene, user.root_model))->local.translation;
+    const math::Vector3<int32_t> at = MORVEK_TRY(slot_model_read(ctx.scene, user.root_model))->local.translation;
     return puffs(at, kPuffRise, ctx.effects, ctx.random);
 }
 

@@ -99,7 +99,7 @@ Status Items::process_dog(size_t slot, Pass& pass) {
         }
         // A spawn may have moved the roster's actors: looked up from here on.
         actor::Actor& a = *pass.actors.get_mut(animal);
-        const Vector3<int32_t> p = MORVEK_TRY(slot_model(ctx.scene, item.model))->local.translation;
+        const Vector3<int32_t> p = MORVEK_TRY(slot_model_read(ctx.scene, item.model))->local.translation;
         const Vector3<int32_t> probe{p.x, w::sub32(p.y, kFloorRise), p.z};
         const terrain::Probe floor = MORVEK_TRY(terrain::vector(ctx.assets.terrain, ctx.terrain, probe, kFloorReach, 0));
         const int32_t h = floor.level;
@@ -145,7 +145,7 @@ Status Items::process_dog(size_t slot, Pass& pass) {
         MORVEK_TRY(dispose(slot, pass.actors, ctx));
     if (!a) return {};
     if (int16_t(n) <= 0 || a->health <= 0 || (a->attribute & actor::kDormant)) {
-        const Vector3<int32_t> at = MORVEK_TRY(slot_model(ctx.scene, a->root_model))->local.translation;
+        const Vector3<int32_t> at = MORVEK_TRY(slot_model_read(ctx.scene, a->root_model))->local.translation;
         MORVEK_TRY(vanish(at, ctx));
         MORVEK_TRY(spill_inventory(out.animal, pass.actors, ctx));
         return dispose(slot, pass.actors, ctx);

@@ -3,6 +3,7 @@
 // and counts what the console would have spent on it.
 #include <array>
 #include <memory>
+#include <utility>
 
 #include "assets/format.h"
 #include "core/actor/context.h"
@@ -48,27 +49,29 @@ constexpr uint8_t kSightBlend = 2;
 // back is the source's one it now equals.
 [[gnu::always_inline]] inline const math::Matrix* take_frame(scene::Scene& scene, size_t source, size_t target,
                                                              bool& missing) {
-    auto& models = scene.models;
+    // Read through a const view, and the target written only where it
+    // differs: a still sprite's source and target keep their change stamps.
+    const auto& models = std::as_const(scene.models);
     missing = source >= models.size() || target >= models.size();
     if (missing) return nullptr;
     if (source != target) {
         const scene::Model& from = models[source];
-        scene::Model& to = models[target];
-        to.parent = from.parent;
-        copy_frame(to.local, from.local);
-        if (!from.parent) {
-            // A root changed or stamped this update is its local frame; an
-            // older one keeps its cached frame.
-            const bool fresh = from.tick == 0 || from.tick == scene.tick;
-            const math::Matrix& frame = fresh ? from.local : from.world;
+        // A root changed or stamped this update is its local frame; an
+        // older one keeps its cached frame.
+        const bool fresh = !from.parent && (from.tick == 0 || from.tick == scene.tick);
+        const math::Matrix& frame = fresh ? from.local : from.world;
+        const uint32_t tick = fresh ? scene.tick : from.tick;
+        const scene::Model& now = models[target];
+        if (!(now.parent == from.parent && now.local == from.local && now.world == frame && now.tick == tick)) {
+            scene::Model& to = scene.models[target];
+            to.parent = from.parent;
+            copy_frame(to.local, from.local);
             copy_frame(to.world, frame);
-            to.tick = fresh ? scene.tick : from.tick;
-            // The same frame, read where it came from: what follows need not
-            // wait for the copy.
-            return &frame;
+            to.tick = tick;
         }
-        to.world = from.world;
-        to.tick = from.tick;
+        // The same frame, read where it came from: what follows need not
+        // wait for the copy.
+        if (!from.parent) return &frame;
     }
     return scene::short_chain_world(scene, target);
 }
@@ -139,7 +142,8 @@ Status Items::draw_model(size_t slot, size_t draw_slot, actor::Context& ctx) {
     const math::Matrix view = world ? math::matrix::compose(ctx.camera.view, *world)
                                     : MORVEK_TRY(walked_view(ctx.scene, ctx.camera.view, target));
     // The origin's projection, the flags and the farthest depth, 20015.
-    const visibility::Visibility seen = visibility::detail::clipped(view, ctx.scene.models[target].flags, {0, 0, 0});
+    const uint16_t flags = std::as_const(ctx.scene.models)[target].flags;
+    const visibility::Visibility seen = visibility::detail::clipped(view, flags, {0, 0, 0});
     if (seen.class_ == visibility::Class::Hidden) return {};
     const bool far = seen.class_ == visibility::Class::Far;
     ctx.view.far = far;
@@ -199,7 +203,7 @@ Status Items::draw_sprite(size_t source, size_t sprite, const SpriteLook& look, 
     Vector3<int32_t> at;
     MORVEK_TRY(sprite_position(ctx.scene, source, sprite, at));
     std::optional<visibility::Screen> projected;
-    ctx.view.bytes += put_sprite(drawings, ctx.effects, ctx.scene.models[sprite].flags, at,
+    ctx.view.bytes += put_sprite(drawings, ctx.effects, std::as_const(ctx.scene.models)[sprite].flags, at,
                                  seen_from(ctx.camera.view, at), look, projected);
     return {};
 }
@@ -211,14 +215,14 @@ Status draw_sprites(Items& items, size_t source, size_t first, const SpriteLook&
     MORVEK_TRY(sprite_position(ctx.scene, source, first, at));
     const Vector3<int32_t> seen = seen_from(ctx.camera.view, at);
     std::optional<visibility::Screen> projected;
-    ctx.view.bytes += put_sprite(drawings, ctx.effects, ctx.scene.models[first].flags, at, seen, first_look,
-                                 projected);
+    ctx.view.bytes += put_sprite(drawings, ctx.effects, std::as_const(ctx.scene.models)[first].flags, at, seen,
+                                 first_look, projected);
     // The second model carries the same frame, and world() gives a frame
     // from its inputs alone: it is seen from the same place.
     Vector3<int32_t> second_at;
     MORVEK_TRY(sprite_position(ctx.scene, source, second, second_at));
-    ctx.view.bytes += put_sprite(drawings, ctx.effects, ctx.scene.models[second].flags, at, seen, second_look,
-                                 projected);
+    ctx.view.bytes += put_sprite(drawings, ctx.effects, std::as_const(ctx.scene.models)[second].flags, at, seen,
+                                 second_look, projected);
     return {};
 }
 

@@ -54,7 +54,7 @@ Status Items::process_grapple(size_t slot, Pass& pass) {
         MORVEK_TRY(terrain::ground_ray(ctx.assets.terrain, ctx.terrain, ctx.math, view.position, end, 0));
     const Vector3<int32_t>& h = ray.last;
     view.target = {w::add32(h.x, d.x / kBeyond), w::add32(h.y, d.y / kBeyond), w::add32(h.z, d.z / kBeyond)};
-    const Vector3<int32_t> at = MORVEK_TRY(slot_model(ctx.scene, user->root_model))->local.translation;
+    const Vector3<int32_t> at = MORVEK_TRY(slot_model_read(ctx.scene, user->root_model))->local.translation;
     if (angles.x > 0 || ctx.math.vector_distance(minus(at, view.target)) > kHookRange) view.target = at;
     MORVEK_TRY(use_item::camera(camera::kModeFrozen, *user, ctx));
     user->aiming = false;
@@ -74,7 +74,7 @@ Status Items::process_teleport(size_t slot, Pass& pass) {
         return draw_sight(ctx.assets, ctx.view);
     }
     // Released: to the point the view snaps to, when near enough.
-    const Vector3<int32_t> p = MORVEK_TRY(slot_model(ctx.scene, player->root_model))->local.translation;
+    const Vector3<int32_t> p = MORVEK_TRY(slot_model_read(ctx.scene, player->root_model))->local.translation;
     const camera::Context view{ctx.assets.terrain, ctx.terrain, ctx.math, ctx.directions, ctx.scene};
     MORVEK_TRY(ctx.camera.snap_target(p, view));
     const Vector3<int32_t> t = ctx.camera.target;

@@ -169,7 +169,7 @@ Status Items::process_speed(size_t slot, Pass& pass) {
     }
     if (action_of(*user) != kDashAction) return dispose(slot, pass.actors, ctx);
     // The step ahead, unless it climbs more than 500.
-    const Vector3<int32_t> n = MORVEK_TRY(slot_model(ctx.scene, user->root_model))->local.translation;
+    const Vector3<int32_t> n = MORVEK_TRY(slot_model_read(ctx.scene, user->root_model))->local.translation;
     const std::array<int16_t, 3> v = item.rolling.velocity;
     const int32_t x = w::add32(n.x, v[0]);
     const int32_t y = w::add32(n.y, v[1]);
@@ -180,7 +180,7 @@ Status Items::process_speed(size_t slot, Pass& pass) {
     if (h >= w::sub32(y, kDashClimb)) MORVEK_TRY(move_to(*user, {x, std::min(h, y), z}, ctx.scene));
     // The after-image.
     if (item.count % kTrailInterval == 0) {
-        const Vector3<int32_t> p = MORVEK_TRY(slot_model(ctx.scene, user->root_model))->local.translation;
+        const Vector3<int32_t> p = MORVEK_TRY(slot_model_read(ctx.scene, user->root_model))->local.translation;
         ctx.effects.impact_ex({std::nullopt, {p.x, w::sub32(p.y, 300), p.z}, 0x2000, 0x5000, {128, 128, 128},
                                {0, 0, 0}, 0, -30, 3, 0, 16});
     }

@@ -127,7 +127,7 @@ Status Items::drop_inventory(actor::Actor& actor, roster::Roster& roster, actor:
 }
 
 Status Items::recovery_particles(size_t model, uint32_t colour, actor::Context& ctx) {
-    const Vector3<int32_t> at = MORVEK_TRY(slot_model(ctx.scene, model))->local.translation;
+    const Vector3<int32_t> at = MORVEK_TRY(slot_model_read(ctx.scene, model))->local.translation;
     const effects::Colour tint{uint8_t(colour & 0xFF), uint8_t((colour >> 8) & 0xFF), uint8_t((colour >> 16) & 0xFF)};
     for (size_t i = 0; i < kSparks; ++i) {
         const int32_t r1 = ctx.random.next();
@@ -206,7 +206,7 @@ Status Items::process_caltrops(size_t slot, Pass& pass) {
             MORVEK_TRY(contact(slot, kCaltropsBody, kCaltropsClass, ctx.scene, ctx.collision));
         }
     } else if (MORVEK_TRY(hit(slot, ctx.scene, ctx.collision, pass.actors.roster))) {
-        const Vector3<int32_t> p = MORVEK_TRY(slot_model(ctx.scene, item.model))->local.translation;
+        const Vector3<int32_t> p = MORVEK_TRY(slot_model_read(ctx.scene, item.model))->local.translation;
         ctx.effects.scatter_bleeds(p, 20, {15, 0, 10, {127, 0, 0}}, ctx.random);
         ctx.effects.sounds.emplace_back(p, kCaltropsHitSound);
         return dispose(slot, pass.actors, ctx);

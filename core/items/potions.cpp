@@ -289,7 +289,7 @@ Status Items::process_sleep(size_t slot, Pass& pass) {
         [[maybe_unused]] const int32_t y = ctx.random.next();
         [[maybe_unused]] const int32_t z = ctx.random.next();
         ctx.effects.sounds.emplace_back(p, kPuffSound);
-        const Vector3<int32_t> root = MORVEK_TRY(slot_model(ctx.scene, a->root_model))->local.translation;
+        const Vector3<int32_t> root = MORVEK_TRY(slot_model_read(ctx.scene, a->root_model))->local.translation;
         for (int i = 0; i < kPuffs; ++i) MORVEK_TRY(ctx.effects.new_smoke(root, {0, -150, 0}, kPuffInterval, true, ctx.random));
         if (a->health >= 1 && uint16_t(a->motion.action) != kSleeping) {
             if (kind_class(*a) != kClassIgnored) {

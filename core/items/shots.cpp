@@ -102,7 +102,7 @@ Status Items::process_lightning(size_t slot, Pass& pass) {
         break;
     }
     // The bolt is drawn on every update of its life.
-    const Vector3<int32_t> e = MORVEK_TRY(slot_model(ctx.scene, item.model))->local.translation;
+    const Vector3<int32_t> e = MORVEK_TRY(slot_model_read(ctx.scene, item.model))->local.translation;
     const effects::View view{ctx.camera.view, ctx.camera.position};
     const uint32_t bytes = ctx.effects.lightning(item.lightning.start, e, kBoltColour, ctx.math, view, ctx.random);
     ctx.view.bytes += bytes;  // wraps

@@ -17,4 +17,11 @@ inline morvek_assets::Result<scene::Model*> slot_model(scene::Scene& scene, size
     return &scene.models[index];
 }
 
+// The same to read: through the list's const view, so that the model keeps
+// its change stamp.
+inline morvek_assets::Result<const scene::Model*> slot_model_read(const scene::Scene& scene, size_t index) {
+    if (index >= scene.models.size()) return morvek_assets::fail("Missing coordinate");
+    return &scene.models[index];
+}
+
 }  // namespace morvek_core::items

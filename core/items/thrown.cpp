@@ -2,6 +2,7 @@
 // body touched, an arrow coming down, a pickup rolling under its icon, a
 // bomb's blast and a flame's touch.
 #include <algorithm>
+#include <utility>
 
 #include "assets/format.h"
 #include "assets/wrap.h"
@@ -46,14 +47,14 @@ Result<std::optional<Hit>> Items::hit(size_t slot, scene::Scene& scene, collisio
                                       const roster::Roster& roster) {
     if (slot >= items.size()) return slot_outside(slot);
     const size_t m = items[slot].model;
-    if (!(MORVEK_TRY(slot_model(scene, m))->flags & scene::kTouched)) return std::optional<Hit>();
+    if (!(MORVEK_TRY(slot_model_read(scene, m))->flags & scene::kTouched)) return std::optional<Hit>();
     // Tested in place: a copy of the optional reads it back wider than it
     // was written.
     Result<std::optional<size_t>> found = collision.result(scene, m, false, 0);
     if (!found) return std::move(found).take_error();
     const std::optional<size_t>& k = *found;
     if (!k || *k >= collision.slots.size()) return std::optional<Hit>();
-    const collision::Slot& other = collision.slots[*k];
+    const collision::Slot& other = std::as_const(collision.slots)[*k];
     if (other.tag & collision::kTagStatic) return std::optional<Hit>();
     const auto* owner = other.owner ? std::get_if<collision::owner::Actor>(&*other.owner) : nullptr;
     if (!owner) return std::optional<Hit>();
@@ -71,7 +72,7 @@ Result<bool> Items::arrow_ground(size_t slot, size_t owner, roster::Actors& acto
         MORVEK_TRY(dispose(slot, actors, ctx));
         return true;
     }
-    const Vector3<int32_t> p = MORVEK_TRY(slot_model(ctx.scene, item.model))->local.translation;
+    const Vector3<int32_t> p = MORVEK_TRY(slot_model_read(ctx.scene, item.model))->local.translation;
     ctx.effects.sounds.emplace_back(p, kArrowSound);
     ctx.effects.scatter_bleeds(p, 25, {30, 0, 30, {255, 255, 0}}, ctx.random);
     item.count = 30;

@@ -109,7 +109,7 @@ Status Object::hinged(World& world, const Leaves& leaves, std::vector<Hinge>& hi
     if (state == 0) {
         if (std::as_const(scene.models)[*node].flags & scene::kTouched) {
             const std::optional<size_t> partner = MORVEK_TRY(world.collision.result(scene, *node, false, 0));
-            const collision::Slot* other = partner ? &world.collision.slots[*partner] : nullptr;
+            const collision::Slot* other = partner ? &std::as_const(world.collision.slots)[*partner] : nullptr;
             const bool by_prop = other && other->owner && std::holds_alternative<collision::owner::Scenery>(*other->owner);
             if (!by_prop) {
                 if (!door) {

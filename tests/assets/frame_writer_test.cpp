@@ -1184,6 +1184,63 @@ TEST(FrameWriter, AStampedListCopiesAnElementUnreadOnlyWhileItsStampHolds) {
     }
 }
 
+// A record that holds a stamped list beside a plain field and a list, as
+// the collision table and the effects do: walked every frame, never
+// compared whole, so that while it stays as it was its list's elements are
+// told by their stamps. Whatever else changes or stays between two frames,
+// an element written behind its holder's back is copied unread where its
+// stamp held (unchecked, the frame shows it as it was; checked, one stamp
+// is missed and the frame is right), and the frames after are the form.
+struct Table {
+    morvek_assets::StampedList<Plate> slots;
+    uint32_t used = 0;
+    std::vector<uint16_t> rows;
+
+    MORVEK_FIELDS(slots, used, rows)
+    bool operator==(const Table&) const = default;
+};
+
+TEST(FrameWriter, ARecordHoldingAStampedListTellsItsElementsByTheirStamps) {
+    struct Case {
+        const char* name;
+        std::function<void(Table&)> change;
+        bool copied;  // element 0's previous form, unread
+    };
+    const std::vector<Case> cases = {
+        {"nothing else", [](Table&) {}, true},
+        {"the plain field", [](Table& t) { t.used += 1; }, true},
+        {"the list beside it", [](Table& t) { t.rows.push_back(3); }, true},
+        {"another element", [](Table& t) { t.slots[2].c += 1; }, true},
+        {"the element through the index", [](Table& t) { t.slots[0].a += 1; }, false},
+        {"the list grown", [](Table& t) { t.slots.resize(t.slots.capacity() + 1); }, false},
+    };
+    for (const bool verify : {false, true}) {
+        const Verifying verifying(verify);
+        for (const auto& c : cases) {
+            const std::string what = std::string(c.name) + (verify ? ", checked" : "");
+            Table table;
+            table.slots.resize(4);
+            table.slots[0].a = 7;
+            table.rows = {1, 2};
+            Frames frames;
+            // Still for a few frames: a record compared whole would be
+            // copied whole here.
+            for (int frame = 0; frame < 4; ++frame) {
+                frames.memo.value(table);
+                ASSERT_EQ(frames.frame.bytes, codec::encode(table)) << what << ", frame " << frame;
+                frames.next();
+            }
+            c.change(table);
+            expect_unseen_write(frames, table, [&] { unseen(std::as_const(table.slots)[0]).c += 5; }, c.copied,
+                                verify, what);
+            frames.next();
+            table.slots[0].b[1] += 1;
+            frames.memo.value(table);
+            EXPECT_EQ(frames.frame.bytes, codec::encode(table)) << what << ", the frame after";
+        }
+    }
+}
+
 // A record with fields that keep stamps of their own: a list of plain
 // records, whose place the copy carries along, and a record holding lists.
 // `tick` changes every frame, so the record is walked; past 127 its form

@@ -708,6 +708,103 @@ TEST(RewindRecorder, NoUpdateWritesAnActorWithoutRenewingItsStamp) {
     EXPECT_GT(held_in_touched, 120u);
 }
 
+// The kit's full cast striking a hero who stands at the start (his health
+// put back after each update, as the rewind benchmarks hold it), played
+// with the stamps checked: each frame is the game's payload and no stamp is
+// missed. No update renews the stamp of a collision slot it leaves as it
+// was (a reader going through the writing accessor would), nor of a dormant
+// actor it leaves dormant and as it was (one the activation pass counts or
+// passes over, a watcher that finds no body), and no scene model is renewed
+// unchanged in every update (a still pickup's model and its sprite were,
+// read and copied through the writing accessor each time). A write planted
+// through a const view, which forgets its stamp, is counted and mended in
+// the next frame.
+TEST(RewindRecorder, TheFightKeepsTheStampsOfWhatItOnlyReads) {
+    using morvek_core::game::Game;
+    namespace memo = morvek_assets::checkpoint::memo;
+    Game game = morvek_test::MissionKit::shared(true);
+    const auto keep_up = [&] {
+        const auto& hero = std::as_const(game).player_actor();
+        if (hero.health >= hero.max_health) return false;
+        game.player_actor().health = hero.max_health;
+        return true;
+    };
+    for (int i = 0; i < 900; ++i) {
+        ASSERT_TRUE(game.step(0).ok()) << i;
+        keep_up();
+    }
+    window::savestate::LiveState live{std::cref(game), {}, {}, 0, {}, {}, false, false, {}, {}, {}, false, {}, {}};
+    History history;
+    struct Checked {
+        Checked() { memo::verify_stamps = true; }
+        ~Checked() { memo::verify_stamps = false; }
+    } checked;
+    const uint64_t missed = memo::missed_stamps;
+    const auto record = [&](uint64_t tick, const std::string& what) {
+        history.recorder.begin();
+        ASSERT_TRUE(live.capture(history.recorder).ok()) << what;
+        Snapshot snapshot = history.recorder.finish().value();
+        ASSERT_EQ(snapshot.bytes().value(), live.bytes()) << what;
+        ASSERT_TRUE(history.push(tick, 30, std::move(snapshot), std::nullopt).ok()) << what;
+    };
+    record(0, "the first frame");
+    size_t struck = 0, renewed_slots = 0, renewed_unchanged = 0, renewed_dormant = 0;
+    std::string first_unchanged, first_dormant;
+    std::vector<bool> always_renewed_unchanged(game.scene.models.size(), true);
+    uint64_t last_step = 0;
+    for (int frame = 0; frame < 200; ++frame) {
+        const std::string what = "update " + std::to_string(frame);
+        const morvek_core::collision::Collision collision = game.collision;
+        const morvek_core::scene::Scene scene = game.scene;
+        const auto roster = std::as_const(game).roster.slots;
+        last_step = memo::current_stamp();
+        ASSERT_TRUE(game.step(0).ok()) << what;
+        struck += size_t(keep_up());
+        const auto& slots = std::as_const(game.collision.slots);
+        for (size_t i = 0; i < slots.size(); ++i) {
+            if (slots.stamp(i) < last_step) continue;
+            ++renewed_slots;
+            if (i < collision.slots.size() && slots[i] == collision.slots[i] && renewed_unchanged++ == 0)
+                first_unchanged = what + ", slot " + std::to_string(i);
+        }
+        // A dormant actor the update leaves dormant and as it was (one the
+        // activation passes count or pass over, a watcher that finds no
+        // body) keeps its stamp.
+        const auto& slots_now = std::as_const(game).roster.slots;
+        for (size_t i = 0; i < slots_now.size() && i < roster.size(); ++i) {
+            const auto dormant = [](const morvek_core::actor::Actor& a) {
+                return (a.attribute & morvek_core::actor::kDormant) != 0;
+            };
+            if (!slots_now[i] || !roster[i] || slots_now[i].change_stamp().stamp < last_step) continue;
+            if (dormant(*roster[i]) && dormant(*slots_now[i]) && *slots_now[i] == *roster[i] &&
+                renewed_dormant++ == 0)
+                first_dormant = what + ", actor " + std::to_string(i);
+        }
+        const auto& models = std::as_const(game.scene.models);
+        for (size_t i = 0; i < always_renewed_unchanged.size(); ++i)
+            always_renewed_unchanged[i] = always_renewed_unchanged[i] && i < models.size() &&
+                                          models.stamp(i) >= last_step && i < scene.models.size() &&
+                                          models[i] == scene.models[i];
+        record(uint64_t(frame + 1), what);
+    }
+    EXPECT_GT(struck, 0u) << "the guards did not strike the hero";
+    EXPECT_GT(renewed_slots, 0u);
+    EXPECT_EQ(renewed_unchanged, 0u) << "first " << first_unchanged;
+    EXPECT_EQ(renewed_dormant, 0u) << "first " << first_dormant;
+    for (size_t i = 0; i < always_renewed_unchanged.size(); ++i)
+        EXPECT_FALSE(always_renewed_unchanged[i]) << "model " << i << " renewed unchanged in every update";
+    EXPECT_EQ(memo::missed_stamps, missed);
+
+    // The planted fault, on a used slot the last update left alone.
+    size_t still = game.collision.used;
+    for (size_t i = 0; i < game.collision.used && still == game.collision.used; ++i)
+        if (std::as_const(game.collision.slots).stamp(i) < last_step) still = i;
+    ASSERT_LT(still, game.collision.used);
+    const_cast<morvek_core::collision::Slot&>(std::as_const(game.collision.slots)[still]).position.x += 16;
+    record(201, "the planted write");
+    EXPECT_EQ(memo::missed_stamps, missed + 1);
+}
+
 // Each tool and mode that writes actors between two updates (the debug
 // page's edits, retry, a loaded save state, a rewind, a demo's staging),
 // applied between two frames: no write keeps a stamp the frame before met,
