@@ -191,6 +191,7 @@ void BM_GameStepStandingShared(benchmark::State& state) {
     game::Game shared = t::MissionKit::shared(true);
     shared.assets.models = t::share(t::share_corners(*shared.assets.models));
     game::Game plain = t::MissionKit::shared(true), check = shared;
+    plain.drawing.counting.every_update = check.drawing.counting.every_update = true;
     for (uint32_t i = 0; i < 330; ++i) {
         auto stepped = plain.step(0);
         if (stepped.ok()) stepped = check.step(0);

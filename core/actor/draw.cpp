@@ -30,6 +30,10 @@ constexpr size_t kWholeBodyParts = 64;
 
 Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, drawing::Drawing& record,
                            const MissionAssets& assets, packets::CountMemo* counts) {
+    // Uncounted, the frames, the mask and the weapons' offsets are found all
+    // the same, and the memo is left as it was.
+    const bool counting = record.counted();
+    if (!counting) counts = nullptr;
     if (counts) counts->use(assets.models, assets.weapons.models, view, scene.tick);
     // A part is counted afresh where its body's total is not known: a body
     // whose pose is new has moved, and its parts' frames with it, so a
@@ -103,6 +107,10 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
         uint64_t mask = 0;
         bool whole = counts != nullptr && models.size() <= kWholeBodyParts;
         const auto count_parts = [&]() -> Status {
+            if (!counting) {
+                n = 0;
+                return {};
+            }
             if (counts) {
                 record.bytes += MORVEK_TRY(counts->parts_tmd(parts, {counted.data(), n}, *part_matrices, view, fog));
                 n = 0;
@@ -188,7 +196,7 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
         in_hand = hold_weapons();
     }
     // A weapon whose frame fails comes after the counts of those before it.
-    for (size_t k = 0; k < held_count; ++k) record.bytes += MORVEK_TRY(count(*held_geometry[k], *held_frame[k], fog));
+    for (size_t k = 0; counting && k < held_count; ++k) record.bytes += MORVEK_TRY(count(*held_geometry[k], *held_frame[k], fog));
     MORVEK_TRY(std::move(in_hand));
 
     if (trails[0] || trails[1])
