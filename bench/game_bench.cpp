@@ -118,10 +118,11 @@ BENCHMARK(BM_GameStep)->Arg(0)->Arg(1);
 
 // The hero standing at the start of the full-cast mission with 19 guards
 // in view (the game the rewind benchmarks record, 300 updates in): every
-// drawn guard's part frames found and counted for the packet budget each
-// update. The guards soon close in and fight, so each iteration plays the
-// 300 updates again from the kit's game (untimed: the memos warm as in
-// play) and times the next 30 alone, in thread CPU time: `update_us` and
+// drawn guard's part frames found each update, and counted for the packet
+// budget on the update that samples it (one of the 30). The guards soon
+// close in and fight, so each iteration plays the 300 updates again from
+// the kit's game (untimed: the memos warm as in play) and times the next
+// 30 alone, in thread CPU time: `update_us` and
 // `updates/s` are the median update, `drawn` the median count of actors
 // drawn. With `again`, those 30 updates are first played untimed and the
 // game set back to where they began (an assignment keeps the memos), so
@@ -191,6 +192,7 @@ void BM_GameStepStandingShared(benchmark::State& state) {
     game::Game shared = t::MissionKit::shared(true);
     shared.assets.models = t::share(t::share_corners(*shared.assets.models));
     game::Game plain = t::MissionKit::shared(true), check = shared;
+    plain.drawing.counting.every_update = check.drawing.counting.every_update = true;
     for (uint32_t i = 0; i < 330; ++i) {
         auto stepped = plain.step(0);
         if (stepped.ok()) stepped = check.step(0);

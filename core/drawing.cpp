@@ -110,7 +110,7 @@ Status Drawing::effects(const effects::Effects& output, const MissionAssets& ass
 
     // Most shadows lie unturned: their rotation is found once.
     std::optional<math::Rotation> unturned;
-    for (size_t k = 0; k < output.shadows.size(); ++k) {
+    for (size_t k = 0; counted() && k < output.shadows.size(); ++k) {
         const auto& s = output.shadows[k];
         if (memo)
             if (const auto known = memo->bytes(k, s, shadow, camera)) {
@@ -138,8 +138,7 @@ Status Drawing::effects(const effects::Effects& output, const MissionAssets& ass
         if (!wire.drawn_hook) continue;
         const auto& [hook, flag] = *wire.drawn_hook;
         far = flag;
-        if (const auto* g = first_geometry(assets, kHookModel))
-            bytes += MORVEK_TRY(packets::draw_tmd(*g, Matrix::compose(camera, hook), flag));
+        if (const auto* g = first_geometry(assets, kHookModel)) MORVEK_TRY(tmd(*g, Matrix::compose(camera, hook), flag));
     }
 
     for (const auto& d : output.drawings) bytes += d.bytes();
@@ -147,8 +146,15 @@ Status Drawing::effects(const effects::Effects& output, const MissionAssets& ass
     return {};
 }
 
+Status Drawing::tmd(const packets::Geometry& g, const Matrix& m, bool far_rule) {
+    if (counted()) bytes += MORVEK_TRY(packets::draw_tmd(g, m, far_rule));
+    return {};
+}
+
 void Drawing::finish(int32_t counter) {
-    if (counter % int32_t(kSampleInterval) == 0 && step == Step::Normal) sampled = std::min(bytes, kSampleLimit);
+    if (samples(counter)) sampled = std::min(bytes, kSampleLimit);
+    // The cheap counts were added all the same: none is a total.
+    if (!counted()) bytes = 0;
 }
 
 }  // namespace morvek_core::drawing

@@ -3,10 +3,14 @@
 // from it once a second. The actor activation reads the sample to decide how
 // many actors stay active, so the whole count must match the console's.
 //
-// Per update the owner sets `step` and clears `bytes`; unless the update is
-// skipped it sets `far` and adds the scenery's count; it adds the other
-// models' counts, calls effects() after the effect table's step and
-// finish() at the end.
+// Per update the owner sets `step` and clears `bytes`, and calls
+// begin_counts() before the first count; unless the update is skipped it
+// sets `far` and adds the scenery's count; it adds the other models' counts,
+// calls effects() after the effect table's step and finish() at the end.
+//
+// The game reads the total only on a sampling update, so the others leave
+// the models uncounted (everything else they do is done) unless a host that
+// reads every update's total asks for all (`Counting::every_update`).
 #pragma once
 
 #include <array>
@@ -80,14 +84,34 @@ private:
     std::vector<Entry> entries_;
 };
 
+// Whether the models' packets are counted. Not state: never saved and equal
+// in every record, so a restored game counts as its host asks again.
+struct Counting {
+    bool every_update = false;  // set by hosts that read each update's total
+    bool now = true;            // this update's models are counted
+    bool operator==(const Counting&) const { return true; }
+};
+
 struct Drawing {
     Step step = Step::Normal;
     // Far flag of the last counted model pass: set for the scenery, and to a
     // rope hook's flag when a hook is counted.
     bool far = false;
-    uint32_t bytes = 0;    // this update's packet bytes (wrapping)
+    // This update's packet bytes (wrapping); 0 once an uncounted update
+    // finishes.
+    uint32_t bytes = 0;
     uint32_t sampled = 0;  // `bytes` at the last sampling update, at most 65,536
     packets::Subdivision subdivision = packets::kGameSubdivision;
+    Counting counting;
+
+    // Whether finish() at this mission clock takes the sample.
+    bool samples(int32_t counter) const { return counter % int32_t(kSampleInterval) == 0 && step == Step::Normal; }
+    // Decides whether this update counts, from `step` and the clock that
+    // finish() will be given.
+    void begin_counts(int32_t counter) { counting.now = counting.every_update || samples(counter); }
+    bool counted() const { return counting.now; }
+    // Adds the TMD count of `g` seen under `m` where this update counts.
+    Status tmd(const packets::Geometry& g, const math::Matrix& m, bool far_rule);
 
     // Adds the shadows, ropes, sprites, fades and texture moves of the
     // effect table's output, seen through the camera's view matrix.
@@ -95,7 +119,8 @@ struct Drawing {
     Status effects(const effects::Effects& output, const MissionAssets& assets, const math::Math& math,
                    const math::Matrix& camera, ShadowMemo* shadows = nullptr);
 
-    // Takes the sample on every 30th update of kind Normal.
+    // Takes the sample on every 30th update of kind Normal; an uncounted
+    // update's `bytes` becomes 0.
     void finish(int32_t counter);
 
     MORVEK_FIELDS(step, far, bytes, sampled, subdivision)

@@ -1000,17 +1000,12 @@ void CountMemo::look(const Matrix& view, uint32_t tick) {
 }
 
 void CountMemo::forget() {
-    static std::atomic<uint64_t> eras{0};
-    era_ = ++eras;
     // Entries of an older generation read as empty; on wrapping round, the
     // old ones are cleared for real.
     if (++generation_ == 0) {
         std::fill(places_.begin(), places_.end(), Place{});
-        std::fill(body_places_.begin(), body_places_.end(), Body{});
         generation_ = 1;
     }
-    std::fill(last_.begin(), last_.end(), kNoPlace);
-    std::fill(predicted_.begin(), predicted_.end(), kNoPlace);
 }
 
 size_t CountMemo::place(const Geometry& g, const Matrix& world, bool far) const {
@@ -1114,154 +1109,6 @@ Result<uint32_t> CountMemo::draw_tmd(const Geometry& g, const Matrix& world, boo
     p[1] = p[0];
     p[0] = {&g, world, far, count, generation_};
     return count;
-}
-
-namespace {
-// Enough for a loop of idle poses of a mission's cast, body by body: two
-// bodies to a place.
-constexpr size_t kBodyPlaceBits = 12;
-constexpr size_t kBodyPlaces = size_t{1} << kBodyPlaceBits;
-// Two poses of a loop whose keys land on one place both stay.
-constexpr size_t kBodyWays = 2;
-
-bool same_frames(std::span<const Matrix> a, std::span<const Matrix> b) {
-    if (a.size() != b.size()) return false;
-    for (size_t k = 0; k < a.size(); ++k)
-        if (!(a[k] == b[k])) return false;
-    return true;
-}
-}  // namespace
-
-size_t CountMemo::body_place(const void* parts, uint64_t mask, std::span<const Matrix> worlds, bool far,
-                             std::span<const Geometry* const> held) const {
-    return size_t(body_hash(parts, mask, worlds, far, held) >> (64 - kBodyPlaceBits));
-}
-
-uint64_t CountMemo::body_hash(const void* parts, uint64_t mask, std::span<const Matrix> worlds, bool far,
-                              std::span<const Geometry* const> held) const {
-    uint64_t h = (uint64_t(reinterpret_cast<uintptr_t>(parts)) ^ far) * 0x9E3779B97F4A7C15u;
-    h = (h ^ mask) * 0x9E3779B97F4A7C15u;
-    for (const Geometry* g : held) h = (h ^ uint64_t(reinterpret_cast<uintptr_t>(g))) * 0x9E3779B97F4A7C15u;
-    // Four chains of frames, each frame's multiplications waiting only on
-    // its own chain's last; the chains kept in registers.
-    const auto word = [](const Matrix& w) {
-        const auto& r = w.rotation;
-        const auto& t = w.translation;
-        const uint64_t a = uint64_t(uint16_t(r[0][0])) | uint64_t(uint16_t(r[0][1])) << 16 |
-                           uint64_t(uint16_t(r[1][1])) << 32 | uint64_t(uint16_t(r[2][2])) << 48;
-        const uint64_t b = uint64_t(uint32_t(t.x) ^ uint32_t(t.z)) | uint64_t(uint32_t(t.y)) << 32;
-        return a ^ (b * 0xC2B2AE3D27D4EB4Fu);
-    };
-    constexpr uint64_t kStep = 0x9E3779B97F4A7C15u;
-    uint64_t l0 = 0x243F6A8885A308D3u, l1 = 0x13198A2E03707344u, l2 = 0xA4093822299F31D0u, l3 = 0x082EFA98EC4E6C89u;
-    size_t k = 0;
-    for (; k + 4 <= worlds.size(); k += 4) {
-        l0 = (l0 ^ word(worlds[k])) * kStep;
-        l1 = (l1 ^ word(worlds[k + 1])) * kStep;
-        l2 = (l2 ^ word(worlds[k + 2])) * kStep;
-        l3 = (l3 ^ word(worlds[k + 3])) * kStep;
-    }
-    if (k < worlds.size()) l0 = (l0 ^ word(worlds[k])) * kStep;
-    if (k + 1 < worlds.size()) l1 = (l1 ^ word(worlds[k + 1])) * kStep;
-    if (k + 2 < worlds.size()) l2 = (l2 ^ word(worlds[k + 2])) * kStep;
-    for (const uint64_t lane : {l0, l1, l2, l3}) h = (h ^ lane) * kStep;
-    return h;
-}
-
-bool CountMemo::Body::holds(const void* p, uint64_t m, std::span<const Matrix> w, bool f,
-                            std::span<const Geometry* const> h, uint32_t current, uint32_t c) const {
-    return generation == current && check == c && parts == p && mask == m && far == f && held_size == h.size() &&
-           std::equal(h.begin(), h.end(), held.begin()) && same_frames({worlds.data(), size}, w);
-}
-
-std::optional<uint32_t> CountMemo::body(const void* parts, uint64_t mask, std::span<const Matrix> worlds, bool far,
-                                        size_t who, std::span<const Geometry* const> held) {
-    if (!steady_ || body_places_.empty()) return std::nullopt;
-    return body_at(body_hash(parts, mask, worlds, far, held), parts, mask, worlds, far, who, held);
-}
-
-std::optional<uint32_t> CountMemo::body_at(uint64_t hash, const void* parts, uint64_t mask,
-                                           std::span<const Matrix> worlds, bool far, size_t who,
-                                           std::span<const Geometry* const> held) {
-    if (!steady_ || body_places_.empty() || worlds.size() > kBodyParts || held.size() > kHeld) return std::nullopt;
-    const size_t place = size_t(hash >> (64 - kBodyPlaceBits));
-    // The way `expect` fetched first: the other's lines may be far.
-    const size_t first =
-        who < predicted_.size() && predicted_[who] / kBodyWays == place ? predicted_[who] % kBodyWays : 0;
-    for (size_t k = 0; k < kBodyWays; ++k) {
-        const size_t way = (first + k) % kBodyWays;
-        const size_t at = place * kBodyWays + way;
-        const Body& b = body_places_[at];
-        if (!b.holds(parts, mask, worlds, far, held, generation_, uint32_t(hash))) continue;
-        body_older_[place] = uint8_t((way + 1) % kBodyWays);
-        follow(who, at);
-        return b.total;
-    }
-    return std::nullopt;
-}
-
-void CountMemo::keep_body(const void* parts, uint64_t mask, std::span<const Matrix> worlds, bool far,
-                          uint32_t total, size_t who, std::span<const Geometry* const> held) {
-    if (!steady_) return;
-    keep_body_at(body_hash(parts, mask, worlds, far, held), parts, mask, worlds, far, total, who, held);
-}
-
-void CountMemo::keep_body_at(uint64_t hash, const void* parts, uint64_t mask, std::span<const Matrix> worlds,
-                             bool far, uint32_t total, size_t who, std::span<const Geometry* const> held) {
-    if (!steady_ || worlds.size() > kBodyParts || held.size() > kHeld) return;
-    if (body_places_.empty()) {
-        body_places_.resize(kBodyPlaces * kBodyWays);
-        body_older_.resize(kBodyPlaces);
-    }
-    const size_t place = size_t(hash >> (64 - kBodyPlaceBits));
-    // An empty way first, else the one used longer ago.
-    size_t way = body_older_[place];
-    for (size_t w = 0; w < kBodyWays; ++w)
-        if (body_places_[place * kBodyWays + w].generation != generation_) {
-            way = w;
-            break;
-        }
-    body_older_[place] = uint8_t((way + 1) % kBodyWays);
-    const size_t at = place * kBodyWays + way;
-    Body& b = body_places_[at];
-    b.parts = parts;
-    b.mask = mask;
-    b.far = far;
-    b.total = total;
-    b.generation = generation_;
-    b.check = uint32_t(hash);
-    b.size = uint8_t(worlds.size());
-    b.next = kNoPlace;
-    b.held_size = uint8_t(held.size());
-    std::copy(held.begin(), held.end(), b.held.begin());
-    std::copy(worlds.begin(), worlds.end(), b.worlds.begin());
-    follow(who, at);
-}
-
-namespace {
-// Actors' numbers past this are not guided.
-constexpr size_t kGuided = 1024;
-}  // namespace
-
-void CountMemo::follow(size_t who, size_t at) {
-    if (who >= kGuided) return;
-    if (who >= last_.size()) {
-        last_.resize(who + 1, kNoPlace);
-        predicted_.resize(who + 1, kNoPlace);
-    }
-    // The link is written only where it led elsewhere: a loop that repeats
-    // reads its bodies and writes none.
-    if (last_[who] != kNoPlace && predicted_[who] != at) body_places_[last_[who]].next = uint32_t(at);
-    last_[who] = uint32_t(at);
-    predicted_[who] = body_places_[at].next;
-}
-
-bool CountMemo::expect(size_t who, size_t frames) const {
-    if (!steady_ || who >= predicted_.size() || predicted_[who] == kNoPlace) return false;
-    const auto* at = reinterpret_cast<const char*>(&body_places_[predicted_[who]]);
-    const size_t bytes = offsetof(Body, worlds) + std::min(frames, kBodyParts) * sizeof(Matrix);
-    for (size_t line = 0; line < bytes; line += 64) __builtin_prefetch(at + line);
-    return true;
 }
 
 namespace detail {

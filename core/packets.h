@@ -76,15 +76,14 @@ inline constexpr bool lit(const Face& face) { return (face.flags & 1) == 0; }
 // distance-fog path.
 Result<uint32_t> draw_tmd(const Geometry& g, const Matrix& m, bool far);
 
-// draw_tmd() remembered under a camera that stays: by model and world frame
-// for scenery that stands still, and by whole body for a standing cast,
-// which goes through the same poses under the same view again and again. A
-// model is known by its address, which names one geometry only while it
-// lives unchanged, so the memo holds the shared, immutable model tables it
-// counts from (`use`) and forgets every count when they or the view change;
-// while the view moves it only counts. A failed count is not kept. Never
-// saved and changes no result: equal to any other memo, and a copy starts
-// empty.
+// draw_tmd() remembered under a camera that stays, by model and world frame
+// for scenery that stands still, and bodies laid out once for counting their
+// parts together. A model is known by its address, which names one geometry
+// only while it lives unchanged, so the memo holds the shared, immutable
+// model tables it counts from (`use`) and forgets every count when they or
+// the view change; while the view moves it only counts. A failed count is
+// not kept. Never saved and changes no result: equal to any other memo, and
+// a copy starts empty.
 class CountMemo {
 public:
     CountMemo() = default;
@@ -111,48 +110,6 @@ public:
     // laid out once for the loops, and its faces counted eight at a time.
     Result<uint32_t> parts_tmd(const std::vector<morvek_assets::model::Part>& parts, std::span<const size_t> which,
                                std::span<const Matrix> frames, const Matrix& view, bool far);
-
-    // A whole body's total, its parts' counts summed, remembered by its part
-    // table, the parts counted (`mask`) and their world frames in order:
-    // one look-up where a pose repeats instead of one for each part. The
-    // models in its hands (`held`), counted after the parts, join the key
-    // with their frames at the end of `worlds` and their counts in the
-    // total. None when not known or while the view moves; `keep_body`
-    // remembers one. `who` (an actor's number, or kNobody) only guides
-    // `expect`.
-    static constexpr size_t kNobody = ~size_t{0};
-    static constexpr size_t kHeld = 3;
-    std::optional<uint32_t> body(const void* parts, uint64_t mask, std::span<const Matrix> worlds, bool far,
-                                 size_t who = kNobody, std::span<const Geometry* const> held = {});
-    void keep_body(const void* parts, uint64_t mask, std::span<const Matrix> worlds, bool far, uint32_t total,
-                   size_t who = kNobody, std::span<const Geometry* const> held = {});
-    // The same under the key's hash from body_hash(): a body looked up and
-    // not found is kept without hashing its frames again.
-    std::optional<uint32_t> body_at(uint64_t hash, const void* parts, uint64_t mask, std::span<const Matrix> worlds,
-                                    bool far, size_t who = kNobody, std::span<const Geometry* const> held = {});
-    void keep_body_at(uint64_t hash, const void* parts, uint64_t mask, std::span<const Matrix> worlds, bool far,
-                      uint32_t total, size_t who = kNobody, std::span<const Geometry* const> held = {});
-    // Brings near the body that `who` is likely to look up next, of up to
-    // `frames` frames: a standing cast goes round the same loop of poses,
-    // so each body remembers the one its actor looked up after it. Whether
-    // one is expected.
-    bool expect(size_t who, size_t frames) const;
-    // Bodies of more counted parts and frames in hand are not remembered.
-    static constexpr size_t kBodyParts = 24;
-    // One number for each view and set of tables a memo has counted under,
-    // never the same for two, in this memo or another: a total found under
-    // one is the total under it again. None while the view moves, when
-    // bodies are not remembered either.
-    std::optional<uint64_t> era() const {
-        return steady_ && era_ != 0 ? std::optional<uint64_t>(era_) : std::nullopt;
-    }
-    // The place a body's key lands on; two bodies share each place, the
-    // one used longer ago giving way to a third.
-    size_t body_place(const void* parts, uint64_t mask, std::span<const Matrix> worlds, bool far,
-                      std::span<const Geometry* const> held = {}) const;
-    // The hash of a body's key: its high bits name the place.
-    uint64_t body_hash(const void* parts, uint64_t mask, std::span<const Matrix> worlds, bool far,
-                       std::span<const Geometry* const> held = {}) const;
 
 private:
     struct Laid;  // a body laid out for parts_tmd()
@@ -185,36 +142,7 @@ private:
     bool steady_ = false;         // the view is that of the previous update
     std::vector<Place, detail::TableMemory<Place>> places_;  // allocated on the first steady count
     uint32_t generation_ = 1;
-    uint64_t era_ = 0;  // none yet
 
-    static constexpr uint32_t kNoPlace = ~uint32_t{0};
-    // Cache-line aligned: the fetch of a body's first lines brings its key.
-    struct alignas(64) Body {
-        const void* parts = nullptr;  // none: never set
-        uint64_t mask = 0;
-        uint32_t total = 0;
-        uint32_t generation = 0;
-        uint32_t next = kNoPlace;   // the body its actor looked up after it, by place and way
-        // The key's hash bits below the place's: another body on the place
-        // is told apart in the first line, its frames left unread.
-        uint32_t check = 0;
-        uint8_t size = 0;           // frames in use
-        uint8_t held_size = 0;      // models in hand in use
-        bool far = false;
-        std::array<const Geometry*, kHeld> held{};
-        std::array<Matrix, kBodyParts> worlds;
-
-        bool holds(const void* p, uint64_t m, std::span<const Matrix> w, bool f, std::span<const Geometry* const> h,
-                   uint32_t current, uint32_t c) const;
-    };
-    static_assert(offsetof(Body, worlds) == 64, "a body's key before its frames fills its first line");
-    // Notes that `who` looked up the body at `at` (place and way).
-    void follow(size_t who, size_t at);
-    // By place, then way; allocated on the first body kept.
-    std::vector<Body, detail::TableMemory<Body>> body_places_;
-    std::vector<uint8_t> body_older_;  // by place: the way used longer ago
-    // By actor: the body looked up last, and the one it led to before.
-    std::vector<uint32_t> last_, predicted_;
     // By part table, while the tables are held.
     std::vector<std::shared_ptr<Laid>> laid_;
 };

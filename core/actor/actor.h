@@ -417,8 +417,8 @@ struct Actor {
     // player's root model.
     Status look_at_target(size_t player_model, Context& ctx);
     // The parts' matrices and the packet bytes of the body, the weapons in
-    // hand and the trails; the body's and weapons' counts through `counts`
-    // where given.
+    // hand and the trails (bytes only where `record` counts this update);
+    // the body's parts counted together through `counts` where given.
     Status prepare_draw(scene::Scene& scene, const Matrix& view, bool check, drawing::Drawing& record,
                         const MissionAssets& assets, packets::CountMemo* counts = nullptr);
     // The enemies' sight against this actor, scaled while it goes sheathed.

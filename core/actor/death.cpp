@@ -13,7 +13,7 @@
 #include "core/actor/context.h"
 #include "core/actor/death/dismemberment.h"
 #include "core/actor/steps.h"
-#include "core/packets.h"
+#include "core/drawing.h"
 #include "core/projection.h"
 
 namespace morvek_core::actor {
@@ -448,7 +448,7 @@ Status Actor::corpse(Context& ctx, ActionContext& actx) {
         const auto entry = models31.find(kPoolModel);
         if (entry == models31.end() || entry->second.empty()) return fail("Missing blood pool geometry");
         ctx.view.far = true;
-        ctx.view.bytes += MORVEK_TRY(packets::draw_tmd(entry->second.front(), composed, true));
+        MORVEK_TRY(ctx.view.tmd(entry->second.front(), composed, true));
         ctx.effects.corpse_shadows.push_back({root_model, at, tilt, scale});
     }
     return {};

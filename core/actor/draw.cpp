@@ -23,18 +23,19 @@ constexpr std::array<size_t, 3> kDrawnWeapons = {0, 1, 4};
 constexpr uint32_t kMaskBits = 32;
 // Parts whose frames are found before they are counted: a whole body.
 constexpr size_t kBatch = 32;
-// Bodies of more parts are not remembered whole (the mask's width).
-constexpr size_t kWholeBodyParts = 64;
 
 }  // namespace
 
 Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, drawing::Drawing& record,
                            const MissionAssets& assets, packets::CountMemo* counts) {
+    // Uncounted, the frames, the mask and the weapons' offsets are found all
+    // the same, and the count's tables are left as they were.
+    const bool counting = record.counted();
+    if (!counting) counts = nullptr;
     if (counts) counts->use(assets.models, assets.weapons.models, view, scene.tick);
-    // A part is counted afresh where its body's total is not known: a body
-    // whose pose is new has moved, and its parts' frames with it, so a
-    // part's own remembered count is almost never met again and looking
-    // for it cost more than it saved.
+    // Parts are counted afresh, never remembered: a part's own count is
+    // almost never met again once its body moved, and with the count taken
+    // once a second a whole body's remembered total cost more than it saved.
     const auto count = [&view](const packets::Geometry& g, const Matrix& world, bool far) {
         return packets::draw_tmd(g, math::matrix::compose(view, world), far);
     };
@@ -90,19 +91,17 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
         for (const size_t m : models) fetch(m);
         for (const size_t slot : kDrawnWeapons)
             if (weapons[slot]) fetch(weapons[slot]->model);
-        // A body whose parts were all counted together before most likely
-        // has its total remembered.
-        if (counts) counts->expect(id, models.size() + packets::CountMemo::kHeld);
-        // The parts' frames first, then the whole body's total where the
-        // count memo knows it, else the parts' counts. A frame's error comes
+        // The parts' frames first, then their counts. A frame's error comes
         // after the counts before it; a count fails only on geometry made in
         // code, never on a disc's, so the frames found past a failing count
         // change nothing that is kept.
         std::array<size_t, kBatch> counted;
         size_t n = 0;
-        uint64_t mask = 0;
-        bool whole = counts != nullptr && models.size() <= kWholeBodyParts;
         const auto count_parts = [&]() -> Status {
+            if (!counting) {
+                n = 0;
+                return {};
+            }
             if (counts) {
                 record.bytes += MORVEK_TRY(counts->parts_tmd(parts, {counted.data(), n}, *part_matrices, view, fog));
                 n = 0;
@@ -115,12 +114,6 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
             n = 0;
             return {};
         };
-        // Left unset: only the first `n` are read, each set before.
-        union Frames {
-            Frames() {}
-            std::array<Matrix, packets::CountMemo::kBodyParts> at;
-        } unset;
-        auto& frames = unset.at;
         // Where a long chain's walk leaves a frame; each is copied out
         // before the next part's walk, so one serves them all.
         Matrix walked;
@@ -142,53 +135,21 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
             if (!((*part_matrices)[i] == frame)) part_matrices.edit()[i] = frame;
             if (i < kMaskBits) render_mask |= 1u << i;
             if (i < parts.size() && !parts[i].geometry.empty()) {
-                if (n == counted.size()) {
-                    whole = false;
-                    MORVEK_TRY(count_parts());
-                }
-                if (n < frames.size())
-                    frames[n] = frame;
-                else
-                    whole = false;
+                if (n == counted.size()) MORVEK_TRY(count_parts());
                 counted[n++] = i;
-                if (i < kWholeBodyParts) mask |= uint64_t{1} << i;
             }
         }
         // The weapons' frames come next, found before the body is counted
-        // (counting reads no frame): they join the body's key where all were
-        // found and fit, after the parts' frames, so that one look-up covers
-        // the whole actor. A frame that fails leaves the body and the
-        // weapons before it counted, as counting each in turn would.
+        // (counting reads no frame). A frame that fails leaves the body and
+        // the weapons before it counted, as counting each in turn would.
         in_hand = hold_weapons();
-        const bool armed = whole && in_hand.ok() && n + held_count <= frames.size();
-        if (armed)
-            for (size_t k = 0; k < held_count; ++k) frames[n + k] = *held_frame[k];
-        const std::span<const Matrix> posed(frames.data(), armed ? n + held_count : std::min(n, frames.size()));
-        const std::span<const packets::Geometry* const> held(held_geometry.data(), armed ? held_count : 0);
-        // The key hashed once, for the look-up and for keeping what it
-        // missed; not at all while bodies are not remembered.
-        whole = whole && counts->era().has_value();
-        const uint64_t key = whole ? counts->body_hash(&parts, mask, posed, fog, held) : 0;
-        std::optional<uint32_t> known;
-        if (whole) known = counts->body_at(key, &parts, mask, posed, fog, id, held);
-        if (known) {
-            record.bytes += *known;
-            if (armed) held_count = 0;
-        } else {
-            const uint32_t before = record.bytes;
-            MORVEK_TRY(count_parts());
-            if (armed) {
-                for (size_t k = 0; k < held_count; ++k)
-                    record.bytes += MORVEK_TRY(count(*held_geometry[k], *held_frame[k], fog));
-                held_count = 0;
-            }
-            if (whole) counts->keep_body_at(key, &parts, mask, posed, fog, record.bytes - before, id, held);
-        }
+        MORVEK_TRY(count_parts());
     } else {
         in_hand = hold_weapons();
     }
     // A weapon whose frame fails comes after the counts of those before it.
-    for (size_t k = 0; k < held_count; ++k) record.bytes += MORVEK_TRY(count(*held_geometry[k], *held_frame[k], fog));
+    for (size_t k = 0; counting && k < held_count; ++k)
+        record.bytes += MORVEK_TRY(count(*held_geometry[k], *held_frame[k], fog));
     MORVEK_TRY(std::move(in_hand));
 
     if (trails[0] || trails[1])

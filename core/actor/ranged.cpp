@@ -7,7 +7,7 @@
 #include "core/actor/actor.h"
 #include "core/actor/context.h"
 #include "core/actor/steps.h"
-#include "core/packets.h"
+#include "core/drawing.h"
 
 namespace morvek_core::actor {
 
@@ -112,8 +112,7 @@ Status Actor::bow_control(Context& ctx, ActionContext& actx, uint8_t window) {
         model.set_local(local);
         const Matrix world = MORVEK_TRY(ctx.scene.world(arrow->model));
         if (!geometry->second.empty())
-            ctx.view.bytes += MORVEK_TRY(
-                packets::draw_tmd(geometry->second.front(), Matrix::compose(ctx.camera.view, world), ctx.view.far));
+            MORVEK_TRY(ctx.view.tmd(geometry->second.front(), Matrix::compose(ctx.camera.view, world), ctx.view.far));
         actx.items.bow_models.emplace_back(arrow->number, world);
     }
     if (count == end) {

@@ -102,6 +102,8 @@ Result<bool> Game::begin_update(uint16_t pad, drawing::Step step, bool cinematic
 
     // A tile mission's clock advances in the second half.
     if (!trial) clock = w::add32(clock, 1);
+    // The clock finish() reads, known before the first count.
+    drawing.begin_counts(clock);
     if (cinematic.active) {
         MORVEK_TRY(cinematic_camera(p));
     } else {
@@ -128,8 +130,8 @@ Result<bool> Game::begin_update(uint16_t pad, drawing::Step step, bool cinematic
 
     if (step != drawing::Step::Skipped) {
         drawing.far = true;
-        const uint32_t scenery = MORVEK_TRY(construction->packets(assets, scene, camera, drawing.subdivision));
-        drawing.bytes += scenery;
+        if (drawing.counted())
+            drawing.bytes += MORVEK_TRY(construction->packets(assets, scene, camera, drawing.subdivision));
     }
 
     {

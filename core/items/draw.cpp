@@ -7,12 +7,12 @@
 
 #include "assets/format.h"
 #include "core/actor/context.h"
+#include "core/drawing.h"
 #include "core/effects/draw_inline.h"
 #include "core/items/items.h"
 #include "core/items/slot_model.h"
 #include "core/items/sprites.h"
 #include "core/math/matrix.h"
-#include "core/packets.h"
 #include "core/scene_world.h"
 #include "core/visibility.h"
 #include "core/visibility_inline.h"
@@ -150,7 +150,7 @@ Status Items::draw_model(size_t slot, size_t draw_slot, actor::Context& ctx) {
     const uint32_t number = kDrawModels[draw_slot];
     const Geometries* found = draw_model_entry(ctx.assets, draw_slot);
     if (!found) return fail(format("Missing item model {}", number));
-    if (!found->empty()) ctx.view.bytes += MORVEK_TRY(packets::draw_tmd(found->front(), view, far));
+    if (!found->empty()) MORVEK_TRY(ctx.view.tmd(found->front(), view, far));
     models.emplace_back(number, view);
     return {};
 }

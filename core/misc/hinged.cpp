@@ -7,9 +7,9 @@
 
 #include "assets/format.h"
 #include "assets/wrap.h"
+#include "core/drawing.h"
 #include "core/math/matrix.h"
 #include "core/misc/misc.h"
-#include "core/packets.h"
 #include "core/scene_world.h"
 #include "core/visibility_inline.h"
 
@@ -165,7 +165,7 @@ Status Object::hinged(World& world, const Leaves& leaves, std::vector<Hinge>& hi
         if (environment >= parts.size())
             return fail(format("Door leaf model {} missing from the stage objects", environment));
         const auto& geometry = parts[environment].geometry;
-        if (!geometry.empty()) world.view.bytes += MORVEK_TRY(packets::draw_tmd(geometry.front(), composed, far));
+        if (!geometry.empty()) MORVEK_TRY(world.view.tmd(geometry.front(), composed, far));
         hinges.emplace_back(environment, world_frame);
     }
     return {};

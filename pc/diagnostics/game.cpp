@@ -231,7 +231,10 @@ json game(const morvek_core::game::Game& g) {
                      {"direction", list(g.camera.direction)},
                      {"view_translation", position(g.camera.view.translation)},
                      {"view_rotation", rows(g.camera.view.rotation)}};
-    out["drawing"] = {{"step", name(g.drawing.step)}, {"bytes", g.drawing.bytes}, {"sampled_bytes", g.drawing.sampled}};
+    // An update that did not count its packets has no total to show.
+    out["drawing"] = {{"step", name(g.drawing.step)},
+                      {"bytes", g.drawing.counted() ? json(g.drawing.bytes) : json(nullptr)},
+                      {"sampled_bytes", g.drawing.sampled}};
     return out;
 }
 

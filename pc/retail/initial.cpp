@@ -123,6 +123,9 @@ Result<morvek_core::game::Game> Initial::load(const morvek_assets::game::GameAss
     // The native frame counter is never 0: a scene model stamped 0 is
     // one whose world frame must be recomputed.
     game.scene.tick = epoch == 0 ? 1 : epoch;
+    // The comparison reads every update's packet bytes and cached frames
+    // against the console's.
+    game.drawing.counting.every_update = true;
     const std::vector<size_t>& order = game.roster.live;
     if (terrain_caches.size() != order.size()) return fail("Initial actor count disagrees with mission");
     for (size_t i = 0; i < order.size(); ++i) {

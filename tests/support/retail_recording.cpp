@@ -426,6 +426,9 @@ MirrorRun mirror_run(const morvek_assets::game::GameAssets& assets, const Retail
     const morvek_pc::retail::observation::Observation boundary{.stage = stage, .seed = start.seed, .epoch = epoch};
     Initial initial = Initial::capture(boundary, image).value();
     morvek_core::game::Game game = initial.load(assets).value();
+    // The console counts every update: the mirror paints each one's own
+    // total, whatever the loaded game was set to count.
+    game.drawing.counting.every_update = true;
     initial.capture_sounds(game, image);
     RetailMirror::paint(game, ram);
     uint32_t field = 100;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -140,6 +141,14 @@ TEST(Update, DrawingStepDecidesSceneryAndSample) {
     ASSERT_EQ(base.clock, 29);
     base.drawing.sampled = 12345;
 
+    // Left to itself the game counts only the update it samples.
+    for (const auto step : {drawing::Step::Skipped, drawing::Step::AfterLoad}) {
+        Game uncounted = base;
+        ASSERT_TRUE(uncounted.begin_update(0, step, false).ok());
+        EXPECT_EQ(uncounted.drawing.bytes, 0u) << debug_text(step);
+    }
+
+    base.drawing.counting.every_update = true;
     Game normal = base, skipped = base, after_load = base;
     ASSERT_TRUE(normal.begin_update(0, drawing::Step::Normal, false).ok());
     ASSERT_TRUE(skipped.begin_update(0, drawing::Step::Skipped, false).ok());
@@ -170,6 +179,7 @@ TEST(Update, EffectsAreCountedFromThisUpdatesAdvance) {
     // A fade's record, made by the advance after the lists were emptied,
     // adds its 32 bytes in the same update.
     Game plain = update_kit_game();
+    plain.drawing.counting.every_update = true;
     steps(plain, 2);
     Game faded = plain;
     faded.effects.fade({255, 0, 0}, 0, faded.clock);
@@ -177,6 +187,137 @@ TEST(Update, EffectsAreCountedFromThisUpdatesAdvance) {
     ASSERT_TRUE(ran(faded.step(0)));
     ASSERT_EQ(faded.effects.fades.size(), 1u);
     EXPECT_EQ(faded.drawing.bytes, plain.drawing.bytes + 32);
+}
+
+// ---------------------------------------------------------------------------
+// The packet count, taken only where it is read
+
+// Whether two games agree in everything but this update's packet bytes and
+// the cached world frames of the scenery and the models it hangs from,
+// which only the scenery's count asks for; the first field that differs
+// otherwise.
+std::optional<std::string> differs_beyond_the_count(const Game& a, const Game& b) {
+    std::vector<bool> scenery(a.scene.models.size());
+    for (const auto& object : a.construction->objects)
+        for (std::optional<size_t> m = object.model; m && *m < scenery.size() && !scenery[*m];
+             m = a.scene.models[*m].parent)
+            scenery[*m] = true;
+    std::optional<std::string> found;
+    size_t i = 0;
+    Game::fields(a, [&](const char* name, const auto& x) {
+        const std::string_view field = name;
+        size_t j = 0;
+        Game::fields(b, [&](const char*, const auto& y) {
+            if constexpr (std::is_same_v<decltype(x), decltype(y)>) {
+                if (j++ != i || found) return;
+                // The tables made with the mission: compared once, at the end.
+                if (field == "assets" || field == "math" || field == "construction" || field == "body_tables") return;
+                if constexpr (std::is_same_v<std::decay_t<decltype(x)>, scene::Scene>) {
+                    if (x.tick != y.tick || x.models.size() != y.models.size()) found = "scene";
+                    for (size_t m = 0; !found && m < x.models.size(); ++m) {
+                        scene::Model u = x.models[m], v = y.models[m];
+                        if (scenery[m]) u.world = v.world, u.tick = v.tick;
+                        if (!(u == v)) found = morvek_assets::format("scene model {}", m);
+                    }
+                } else if constexpr (std::is_same_v<std::decay_t<decltype(x)>, drawing::Drawing>) {
+                    drawing::Drawing u = x;
+                    u.bytes = y.bytes;
+                    if (!(u == y)) found = "drawing";
+                } else if (!(x == y)) {
+                    found = std::string(field);
+                }
+            } else {
+                ++j;
+            }
+        });
+        ++i;
+    });
+    return found;
+}
+
+TEST(PacketCount, UncountedUpdatesChangeNothingButTheCount) {
+    // Each run plays a game left to itself beside one that counts every
+    // update: the standing fight, the walk among the woken guards, and the
+    // recorded steps of a window that skips and reloads now and then.
+    struct Run {
+        const char* name;
+        bool woken;
+        uint16_t (*pad)(size_t);
+        drawing::Step (*step)(size_t);
+        size_t updates;
+    };
+    const auto normal = [](size_t) { return drawing::Step::Normal; };
+    const Run runs[] = {
+        {"standing fight", false, [](size_t) { return uint16_t(0); }, normal, 720},
+        {"walk among the woken", true, morvek_test::scripted_pad, normal, 720},
+        {"recorded steps", true, morvek_test::scripted_pad,
+         [](size_t n) {
+             return n % 7 == 3 ? drawing::Step::Skipped : n % 11 == 5 ? drawing::Step::AfterLoad : drawing::Step::Normal;
+         },
+         480},
+    };
+    // Every update's bytes in the counting game, in turn (FNV-1a): the count
+    // as the game took it on every update before it left some uncounted.
+    uint64_t digest = 0xCBF29CE484222325u;
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.name);
+        Game plain = MissionKit::shared(true);
+        if (run.woken)
+            for (const size_t id : plain.roster.live) {
+                actor::Actor& a = *plain.roster.get_mut(id);
+                a.attribute &= uint16_t(~actor::kDormant);
+                plain.scene.models.at(a.models.front()).flags |= scene::kHasSlot;
+            }
+        Game counting = plain;
+        counting.drawing.counting.every_update = true;
+        size_t sampled = 0, uncounted = 0;
+        for (size_t n = 0; n < run.updates; ++n) {
+            const uint16_t pad = run.pad(n);
+            const drawing::Step step = run.step(n);
+            const int32_t clock = plain.clock;
+            for (Game* g : {&plain, &counting}) {
+                const auto moved = g->begin_recorded_update(pad, step);
+                ASSERT_TRUE(moved.ok()) << n << ": " << moved.error();
+                if (*moved) ASSERT_TRUE(ran(g->finish_recorded_update(step != drawing::Step::Skipped))) << n;
+            }
+            if (const auto field = differs_beyond_the_count(plain, counting)) FAIL() << *field << " at update " << n;
+            for (const uint8_t byte : codec::encode(counting.drawing.bytes)) digest = (digest ^ byte) * 0x100000001B3u;
+            if (plain.clock == clock) continue;
+            if (plain.clock % 30 == 0 && step == drawing::Step::Normal) {
+                ++sampled;
+                ASSERT_EQ(plain.drawing.bytes, counting.drawing.bytes) << n;
+                ASSERT_EQ(plain.drawing.sampled, std::min(counting.drawing.bytes, drawing::kSampleLimit)) << n;
+            } else {
+                ++uncounted;
+                ASSERT_EQ(plain.drawing.bytes, 0u) << n;
+            }
+        }
+        EXPECT_GE(sampled, run.updates / 30 - 4);
+        EXPECT_GT(uncounted, run.updates / 2);
+        EXPECT_TRUE(plain.assets == counting.assets);
+        EXPECT_NE(counting.drawing.sampled, 0u);
+    }
+    EXPECT_EQ(digest, 12473332144978477329u);
+}
+
+TEST(PacketCount, ASaveOnAnUncountedUpdateContinuesAsIfNeverStopped) {
+    Game game = MissionKit::shared(true);
+    steps(game, 317);
+    ASSERT_NE(game.clock % 30, 0);
+    ASSERT_FALSE(game.drawing.counted());
+    const auto saved = codec::encode(game);
+    auto read = codec::decode<Game>(saved);
+    ASSERT_TRUE(read.ok()) << read.error();
+    Game restored = std::move(read).value();
+    EXPECT_EQ(codec::encode(restored), saved);
+    // Over three samples and the fight they steer.
+    for (int n = 0; n < 95; ++n) {
+        ASSERT_TRUE(ran(game.step(0)));
+        ASSERT_TRUE(ran(restored.step(0)));
+        ASSERT_EQ(restored.drawing.bytes, game.drawing.bytes) << n;
+        ASSERT_EQ(restored.drawing.sampled, game.drawing.sampled) << n;
+        if (n % 19 == 0 || n == 94) ASSERT_EQ(codec::encode(restored), codec::encode(game)) << n;
+    }
 }
 
 TEST(Update, DecidedMissionCountsAndResetsButDoesNotMove) {

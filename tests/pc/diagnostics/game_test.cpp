@@ -93,6 +93,13 @@ TEST(GameSnapshot, MembersAndSlots) {
     const Game before = state;
     EXPECT_EQ(diagnostics::game(state), g);
     EXPECT_TRUE(state == before);
+
+    // An update that left its packets uncounted has no total to show: its
+    // 0 is not the count.
+    EXPECT_EQ(g["drawing"]["bytes"], state.drawing.bytes);
+    state.drawing.counting.now = false;
+    EXPECT_EQ(diagnostics::game(state)["drawing"]["bytes"], nullptr);
+    EXPECT_EQ(diagnostics::game(state)["drawing"]["sampled_bytes"], state.drawing.sampled);
 }
 
 TEST(GameSnapshot, DerivedActorValues) {
