@@ -302,10 +302,13 @@ Result<std::unique_ptr<Window>> ActiveEventLoop::create_window(std::string_view 
     gpu::Instance::prepare_window();
     // A window larger than the screen opens shrunk to it, its shape kept,
     // and centred on it: with no window manager to move it, a centred
-    // 1280 x 720 window on a 1024 x 768 screen had its left edge off it.
+    // 1280 x 720 window on a 1024 x 768 screen had its left edge off it. A
+    // driver that shows nothing has no screen to fit, and keeps the size.
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
     SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0 &&
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && !shows_nothing(driver) && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 &&
+        usable.h > 0 &&
         (int64_t(width) > usable.w || int64_t(height) > usable.h)) {
         const double scale = std::min(double(usable.w) / double(width), double(usable.h) / double(height));
         width = std::max<uint32_t>(1, uint32_t(double(width) * scale));
