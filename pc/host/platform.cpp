@@ -300,9 +300,24 @@ void Window::set_cursor_visible(bool visible) { SDL_ShowCursor(visible ? SDL_ENA
 Result<std::unique_ptr<Window>> ActiveEventLoop::create_window(std::string_view title, uint32_t width,
                                                                uint32_t height) {
     gpu::Instance::prepare_window();
-    SDL_Window* window =
-        SDL_CreateWindow(std::string(title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(width),
-                         int(height), SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    // A window larger than the screen opens shrunk to it, its shape kept,
+    // and centred on it: with no window manager to move it, a centred
+    // 1280 x 720 window on a 1024 x 768 screen had its left edge off it. A
+    // driver that shows nothing has no screen to fit, and keeps the size.
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    SDL_Rect usable{};
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && !shows_nothing(driver) && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 &&
+        usable.h > 0 &&
+        (int64_t(width) > usable.w || int64_t(height) > usable.h)) {
+        const double scale = std::min(double(usable.w) / double(width), double(usable.h) / double(height));
+        width = std::max<uint32_t>(1, uint32_t(double(width) * scale));
+        height = std::max<uint32_t>(1, uint32_t(double(height) * scale));
+        x = usable.x + (usable.w - int(width)) / 2;
+        y = usable.y + (usable.h - int(height)) / 2;
+    }
+    SDL_Window* window = SDL_CreateWindow(std::string(title).c_str(), x, y, int(width), int(height),
+                                          SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) return fail(sdl_error());
     x11::track(window);
     x11::name(window, title);

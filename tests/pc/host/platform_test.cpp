@@ -38,9 +38,10 @@ Result<EventLoop> offscreen_loop() {
     return EventLoop::create();
 }
 
-Result<std::unique_ptr<Window>> test_window(ActiveEventLoop& loop, std::string_view title) {
+Result<std::unique_ptr<Window>> test_window(ActiveEventLoop& loop, std::string_view title,
+                                            std::array<uint32_t, 2> size = {640, 360}) {
     morvek_test::DriverAllocations driver;
-    return loop.create_window(title, 640, 360);
+    return loop.create_window(title, size[0], size[1]);
 }
 
 SDL_Event key_event(SDL_Scancode scancode, bool down, bool repeat = false) {
@@ -448,14 +449,15 @@ TEST(Window, SizeScaleAndFailedGrabsOnTheOffscreenDriver) {
 
 // Runs `body` once on a real X11 window of a loop, titled `title`, with the
 // window's X id as xdotool finds it by the process id SDL gives it.
-void on_x11_window(std::string_view title, const std::function<void(Window&, const std::string&)>& body) {
+void on_x11_window(std::string_view title, const std::function<void(Window&, const std::string&)>& body,
+                   std::array<uint32_t, 2> size = {640, 360}) {
     morvek_test::ScopedEnv x11{{{"SDL_VIDEODRIVER", "x11"}}};
     morvek_test::pin_software_driver();
     auto loop = EventLoop::create();
     ASSERT_TRUE(loop.ok()) << loop.error();
     Recorder r;
     r.on_resumed = [&](ActiveEventLoop& l) {
-        auto made = test_window(l, title);
+        auto made = test_window(l, title, size);
         ASSERT_TRUE(made.ok()) << made.error();
         ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
         const morvek_test::RunResult found =
@@ -563,6 +565,25 @@ TEST(Window, DISABLED_FullscreenInsideXvfb) {
 TEST(Window, AFullscreenNoWindowManagerGrantsKeepsTheWindowsOwnSize) {
     passes_inside_xvfb("DISABLED_FullscreenInsideXvfb");
 }
+
+// Runs only as the child of the test below, inside xvfb-run (a 1280 x 800
+// screen, no window manager): a window asked larger than the screen opens
+// on it whole, shrunk to its height with its shape kept, where a centred one
+// had its left and top edges off the screen.
+TEST(Window, DISABLED_ALargerWindowFitsTheScreenInsideXvfb) {
+    on_x11_window(
+        "Larger",
+        [](Window& w, const std::string& id) {
+            const morvek_test::RunResult g = morvek_test::run({"xdotool", "getwindowgeometry", id});
+            ASSERT_EQ(g.status, 0) << g.err;
+            EXPECT_NE(g.out.find("Position: 0,0 "), std::string::npos) << g.out;
+            EXPECT_NE(g.out.find("Geometry: 1280x800"), std::string::npos) << g.out;
+            EXPECT_EQ(w.size(), (std::array<uint32_t, 2>{1280, 800}));
+        },
+        {1600, 1000});
+}
+
+TEST(Window, AWindowLargerThanTheScreenOpensOnIt) { passes_inside_xvfb("DISABLED_ALargerWindowFitsTheScreenInsideXvfb"); }
 
 }  // namespace
 }  // namespace morvek_pc::host::platform

@@ -11,6 +11,8 @@
 #include "pc/morvek2/native/campaign/controls.h"
 #include "pc/morvek2/native/campaign/inspect.h"
 #include "pc/morvek2/native/campaign/playback.h"
+#include "pc/morvek2/native/presentation.h"
+#include "pc/morvek2/native/presentation/results/drawing.h"
 #include "tests/support/gui_harness.h"
 #include "tests/support/morvek2_world.h"
 
@@ -96,6 +98,47 @@ TEST(Morvek2CampaignControls, TheResultsButtonsGiveTheirActions) {
         gui.click(sweep.at(GuiHarness::id(area, label.c_str())).at, body);
         ASSERT_TRUE(answered);
         EXPECT_EQ(answered->index(), index);
+    }
+}
+
+// The notes ("New personal best", "Unlocked item 2") stacked above the
+// buttons reached up over the sheet's NEXT and LEAVE icons.
+TEST(Morvek2CampaignControls, TheResultsNotesKeepOffTheSheetsIconsAndTheButtons) {
+    for (const ImVec2 screen : {ImVec2(1280, 720), ImVec2(1024, 768), ImVec2(1920, 1080)}) {
+        SCOPED_TRACE(testing::Message() << screen.x << " x " << screen.y);
+        GuiHarness gui(screen.x, screen.y, GuiHarness::kProgramFonts);
+        results::Results sheet;
+        sheet.results.new_best = true;
+        sheet.results.unlocked_item = 2;
+        const Content results{content::Results{sheet}};
+        const auto body = [&] { (void)results.controls(*gui.context(), false, false); };
+        const GuiHarness::Sweep sweep = gui.sweep(kResultsArea, body);
+        gui.frame(body);
+        const ImGuiWindow* area = gui.window(kResultsArea);
+        ASSERT_TRUE(area);
+        const GuiHarness::Quad* fill = nullptr;
+        const std::vector<GuiHarness::Command> commands = GuiHarness::commands(*area->DrawList);
+        for (const auto& command : commands)
+            for (const auto& quad : command.quads)
+                if (quad.color == IM_COL32(0, 0, 0, panels::kFrameAlpha)) fill = &quad;
+        ASSERT_TRUE(fill);
+        // Below the icons' row as the sheet is placed on this screen.
+        const std::array<float, 4> canvas = presentation::canvas_rect({0, 0, screen.x, screen.y}, false);
+        const auto& icons = presentation::results::kButtonIcons;
+        const float scale = (canvas[3] - canvas[1]) / float(presentation::kCanvasHeight);
+        EXPECT_GE(fill->min.y, canvas[1] + float(icons.y + icons.size[1]) * scale);
+        EXPECT_LE(fill->max.y, screen.y);
+        EXPECT_GE(fill->min.x, 0.0f);
+        // Before the buttons on their row, none of them under the notes.
+        for (const char* label : {"Continue \u00b7 Enter / Cross", "Retry mission \u00b7 Start",
+                                  "Leave mission \u00b7 Circle"}) {
+            SCOPED_TRACE(label);
+            ASSERT_TRUE(sweep.count(GuiHarness::id(area, label)));
+            const ImVec2 at = sweep.at(GuiHarness::id(area, label)).at;
+            EXPECT_GT(at.x, fill->max.x);
+            EXPECT_GE(at.y, fill->min.y - 1);
+            EXPECT_LE(at.y, fill->max.y + 1);
+        }
     }
 }
 

@@ -82,8 +82,15 @@ std::optional<Action> Content::controls(ImGuiContext& context, bool circle_confi
         ImGui::End();
     } else if (const auto* results = std::get_if<content::Results>(&value)) {
         if (controls::begin_bottom_area("##jp-results-controls", controls::kContentLift)) {
+            // The notes on the buttons' row: stacked above it, they reached
+            // up over the sheet's own button icons.
             const std::vector<panels::Line> notes = panels::results_notes(results->screen.results);
-            if (!notes.empty()) panels::framed(context, notes);
+            if (!notes.empty()) {
+                ImGui::BeginGroup();
+                panels::framed(context, notes, panels::Flow::Across);
+                ImGui::EndGroup();
+                ImGui::SameLine();
+            }
             out = results_buttons(results->screen, confirm, cancel);
         }
         ImGui::End();

@@ -94,7 +94,7 @@ std::optional<Action> continue_action(const Playback& playback) {
     return action::Continue{};
 }
 
-void framed(ImGuiContext& gui, const std::vector<Line>& lines) {
+void framed(ImGuiContext& gui, const std::vector<Line>& lines, Flow flow) {
     const Current current(gui);
     ImDrawList* const list = ImGui::GetWindowDrawList();
     const ImVec2 start = ImGui::GetCursorScreenPos();
@@ -104,6 +104,8 @@ void framed(ImGuiContext& gui, const std::vector<Line>& lines) {
     ImGui::SetCursorScreenPos(ImVec2(start.x + kFrameMargin, start.y + kFrameMargin));
     ImGui::BeginGroup();
     for (const Line& line : lines) {
+        // Side by side, twice the spacing apart, so two notes do not read as one.
+        if (flow == Flow::Across && &line != &lines.front()) ImGui::SameLine(0.0f, 2 * ImGui::GetStyle().ItemSpacing.x);
         if (line.colour) {
             const auto& c = *line.colour;
             ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(c[0], c[1], c[2], c[3]));

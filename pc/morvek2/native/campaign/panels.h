@@ -52,7 +52,7 @@ struct Line {
 // keys, "PAUSED" when `paused`, and `message` in kMessageColour when it is
 // not empty.
 std::vector<Line> readout(const Playback& playback, bool paused, std::string_view message);
-// The notes over the results panel's buttons.
+// The notes before the results panel's buttons.
 std::vector<Line> results_notes(const morvek_core::morvek2::progress::Results& results);
 // What the continue button queues: `Continue` while a death hold waits,
 // else by content: `Continue` on the title, the mission selection, the
@@ -60,9 +60,14 @@ std::vector<Line> results_notes(const morvek_core::morvek2::progress::Results& r
 // panels, nothing on films, gameplay and the cutscene.
 std::optional<Action> continue_action(const Playback& playback);
 
+// How a framed panel's lines follow each other: one under another, or side
+// by side on one row (as tall as a button, so a row beside the buttons
+// adds nothing to their area's height).
+enum class Flow { Down, Across };
+
 // Drawn into the current window of `gui` at its cursor. `lines` in the
 // framed panel (black at kFrameAlpha, kFrameMargin inside).
-void framed(ImGuiContext& gui, const std::vector<Line>& lines);
+void framed(ImGuiContext& gui, const std::vector<Line>& lines, Flow flow = Flow::Down);
 // The prologue's large skip button: `Continue` when clicked or activated
 // from the keyboard.
 std::optional<Action> skip(ImGuiContext& gui);
