@@ -529,7 +529,6 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
         frontend->narration_ready(audio ? &*audio : nullptr);
         if (const Status s = frontend->advance(delta, suspended, campaign, assets); !s.ok()) pause_error(s.error());
         play.frontend_events();
-        play.show_save_failure();
     } else {
         advance_simulation(delta);
         play.start_ending();

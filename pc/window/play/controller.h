@@ -94,9 +94,6 @@ public:
     // Play resumes without the save, the checkpoint kept pending for the
     // next save point.
     void skip_save();
-    // The failure and its keys kept on the front end's key line, which a
-    // page switch empties.
-    void show_save_failure() const;
 
     // --- Menu commands (play/campaign, play/frontend) --------------------------
     // The launcher's second-game row first, then the campaign.
@@ -206,6 +203,9 @@ private:
     void halt_save(std::string error);
     // The halt of a failed save lifted, `said` on the front end's key line.
     void resume_after_save(std::string said);
+    // The failure and its keys kept on the front end's key line, which a
+    // page switch empties.
+    void show_save_failure() const;
 
     Application& app_;
 };
