@@ -85,9 +85,9 @@ public:
     // A failed write halts with the file's error and keeps the checkpoint
     // pending for `retry_save` or `skip_save`.
     void save();
-    // Whether a front-end page stands halted by a failed progress save. In
-    // a mission the stopped screen's own keys lead on: its retry and its
-    // item shop both save again.
+    // Whether a front-end page or the quick launcher stands halted by a
+    // failed progress save. In a mission the stopped screen's own keys
+    // lead on: its retry and its leaving both save again.
     bool save_failed() const;
     // The halted save written again; a success resumes.
     void retry_save();
@@ -206,6 +206,9 @@ private:
     // The failure and its keys kept on the front end's key line, which a
     // page switch empties.
     void show_save_failure() const;
+    // The notice line of the menu shown: the quick launcher's or the front
+    // end's.
+    void menu_notice(std::string text) const;
 
     Application& app_;
 };

@@ -289,7 +289,7 @@ void play::Controller::halt_save(std::string error) {
     app_.save_failure = std::move(error);
     // A front-end page keeps running under the message: held, it would
     // stop on its fade, often a black one.
-    if (frontend_screen()) {
+    if (save_failed()) {
         app_.paused = false;
         app_.sync_pause();
     }
@@ -297,11 +297,19 @@ void play::Controller::halt_save(std::string error) {
     app_.update_view();
 }
 
-bool play::Controller::save_failed() const { return app_.halted && app_.save_failure && frontend_screen(); }
+bool play::Controller::save_failed() const {
+    return app_.halted && app_.save_failure && (frontend_screen() || campaign::on<campaign::screen::Launcher>(campaign));
+}
 
 void play::Controller::show_save_failure() const {
-    if (!save_failed() || !app_.frontend) return;
-    app_.frontend->notice = morvek_assets::format("{} \u2014 {}", *app_.save_failure, kSaveFailureKeys);
+    if (save_failed()) menu_notice(morvek_assets::format("{} \u2014 {}", *app_.save_failure, kSaveFailureKeys));
+}
+
+void play::Controller::menu_notice(std::string text) const {
+    if (campaign::on<campaign::screen::Launcher>(campaign))
+        app_.launcher.menu.notice = std::move(text);
+    else if (app_.frontend)
+        app_.frontend->notice = std::move(text);
 }
 
 void play::Controller::resume_after_save(std::string said) {
@@ -309,7 +317,7 @@ void play::Controller::resume_after_save(std::string said) {
     app_.halted = false;
     app_.paused = false;
     app_.pause_diagnostic.reset();
-    if (app_.frontend) app_.frontend->notice = std::move(said);
+    menu_notice(std::move(said));
     app_.sync_pause();
     app_.update_view();
 }

@@ -335,6 +335,32 @@ TEST(FrontendGlueSaves, AFailedAutoSaveHaltsOnAPageThatRunsAndItsKeysDoWhatTheyS
     }
 }
 
+// On the quick launcher, which has no front-end page, the failure and its
+// keys are the launcher's notice, and F5 writes the file there too.
+TEST(FrontendGlueSaves, AFailedSaveOnTheQuickLauncherIsItsNoticeAndF5WritesIt) {
+    ApplicationBuilder b;
+    auto app = glued(b);
+    ASSERT_TRUE(app);
+    const std::filesystem::path file = app->storage.path;
+    std::filesystem::create_directories(file);
+    app->campaign.screen = campaign::screen::Launcher{};
+    app->campaign.checkpoint(app->campaign.options);
+    ASSERT_TRUE(app->campaign.pending);
+    testing::internal::CaptureStderr();
+    app->play.save();
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(app->play.save_failed());
+    EXPECT_NE(app->launcher.menu.notice.find(file.string()), std::string::npos) << app->launcher.menu.notice;
+    EXPECT_NE(app->launcher.menu.notice.find("F5: retry the save"), std::string::npos) << app->launcher.menu.notice;
+    std::filesystem::remove(file);
+    testing::internal::CaptureStdout();
+    app->command(controls::MenuInput{campaign::Command::Retry});
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(app->launcher.menu.notice, "Progress saved to " + file.string());
+    EXPECT_FALSE(app->halted || app->paused || app->campaign.pending);
+    EXPECT_EQ(std::filesystem::file_size(file), 791u);
+}
+
 TEST(FrontendGlueSaves, LoadingTakesTheRecordAndItsLanguage) {
     ApplicationBuilder b;
     auto app = glued(b);
