@@ -221,6 +221,13 @@ std::string failed_checks(const std::string& out) {
     return failed;
 }
 
+// The run's pictures that were taken, copied into the tests' output folder
+// under their names there.
+void keep_pictures(std::initializer_list<std::pair<fs::path, const char*>> pictures) {
+    for (const auto& [from, to] : pictures)
+        if (fs::exists(from)) fs::copy_file(from, morvek_test::output_dir() / to, fs::copy_options::overwrite_existing);
+}
+
 struct Played {
     morvek_test::RunResult result;
     fs::path data;  // the per-user data folder
@@ -242,6 +249,17 @@ Played play_under_xvfb(const morvek_test::TempDir& home, const std::string& body
     arguments.insert(arguments.end(), args.begin(), args.end());
     return {morvek_test::run(morvek_test::x11_script(kPlayPrelude + morvek_test::kX11WindowPixels + body, arguments), o),
             home / "data" / "morvek-kelvash-dravel-pc"};
+}
+
+// A silent run on mission 3 from the quick launcher, checked to end with
+// success and with every note of the script holding.
+Played noted_run(const morvek_test::TempDir& home, const std::string& body,
+                 std::map<std::string, std::optional<std::string>> env) {
+    env.emplace("SDL_AUDIODRIVER", "none");
+    Played played = play_under_xvfb(home, body, {"--quick", "--mission", "3"}, env);
+    EXPECT_EQ(played.result.status, 0) << played.result.out << played.result.err;
+    EXPECT_EQ(failed_checks(played.result.out), "") << played.result.out << played.result.err;
+    return played;
 }
 
 // The first milestone as a new user types it: Return opens the front end's
@@ -587,9 +605,7 @@ TEST(PlayWindow, NoKeyOrButtonLeavesADeadScreen) {
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(failed_checks(r.out), "") << r.out << r.err;
     EXPECT_NE(r.out.find("Escape after the panel button: yes"), std::string::npos) << r.out << r.err;
-    for (const auto& [from, to] : {std::pair{launcher, "xvfb_launcher.png"}, std::pair{settings, "xvfb_settings.png"},
-                                   std::pair{shop, "xvfb_shop.png"}})
-        if (fs::exists(from)) fs::copy_file(from, morvek_test::output_dir() / to, fs::copy_options::overwrite_existing);
+    keep_pictures({{launcher, "xvfb_launcher.png"}, {settings, "xvfb_settings.png"}, {shop, "xvfb_shop.png"}});
 }
 
 // The checkpoint that Return on the quick launcher's Start saves fails on
@@ -640,14 +656,10 @@ TEST(PlayWindow, AFailedProgressSaveKeepsTheShopDrawnAndF5RetriesIt) {
         "    subprocess.run(grab_command() + ['-update', '1', os.environ['SAVED_PICTURE']])\n"
         "finish(close)\n";
     const fs::path failed = home / "failed.png", saved = home / "saved.png";
-    const Played played = play_under_xvfb(home, body, {"--quick", "--mission", "3"},
-                                          {{"SDL_AUDIODRIVER", "none"},
-                                           {"PROGRESS", progress.string()},
-                                           {"FAILED_PICTURE", failed.string()},
-                                           {"SAVED_PICTURE", saved.string()}});
+    const Played played = noted_run(
+        home, body,
+        {{"PROGRESS", progress.string()}, {"FAILED_PICTURE", failed.string()}, {"SAVED_PICTURE", saved.string()}});
     const morvek_test::RunResult& r = played.result;
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(failed_checks(r.out), "") << r.out << r.err;
     EXPECT_NE(r.out.find("F5 saves: yes"), std::string::npos) << r.out << r.err;
     // The save and its retry each named the file; the second one wrote it.
     const std::string line = ": Save " + progress.string() + ": ";
@@ -660,9 +672,7 @@ TEST(PlayWindow, AFailedProgressSaveKeepsTheShopDrawnAndF5RetriesIt) {
     const auto save = morvek_core::progress::save::Save::decode(bytes);
     ASSERT_TRUE(save.ok()) << save.error();
     EXPECT_EQ(save.value().mission, 3);
-    for (const auto& [from, to] :
-         {std::pair{failed, "xvfb_failed_save.png"}, std::pair{saved, "xvfb_retried_save.png"}})
-        if (fs::exists(from)) fs::copy_file(from, morvek_test::output_dir() / to, fs::copy_options::overwrite_existing);
+    keep_pictures({{failed, "xvfb_failed_save.png"}, {saved, "xvfb_retried_save.png"}});
 }
 
 // F11 and F12 in the kit mission: "Saved state …" and "Loaded state …" are
@@ -958,17 +968,13 @@ TEST(PlayWindow, F1OpensTheSettingsWindowAndItsKeysAndTypedTextChangeASetting) {
         "    note('F1 closes it', closed != opened)\n"
         "finish(close)\n";
     const fs::path shown = home / "settings.png", stepped = home / "volume.png";
-    const Played played = play_under_xvfb(home, body, {"--quick", "--mission", "3"},
-                                          {{"SDL_AUDIODRIVER", "none"},
-                                           {"SETTINGS_PICTURE", shown.string()},
-                                           {"VOLUME_PICTURE", stepped.string()},
-                                           {"VOLUME_ROW", std::to_string(volume)},
-                                           {"SETTINGS_FILE", (config / "settings.json").string()}});
+    const Played played = noted_run(home, body,
+                                    {{"SETTINGS_PICTURE", shown.string()},
+                                     {"VOLUME_PICTURE", stepped.string()},
+                                     {"VOLUME_ROW", std::to_string(volume)},
+                                     {"SETTINGS_FILE", (config / "settings.json").string()}});
     const morvek_test::RunResult& r = played.result;
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(failed_checks(r.out), "") << r.out << r.err;
-    for (const auto& [from, to] : {std::pair{shown, "xvfb_settings_window.png"}, std::pair{stepped, "xvfb_settings_volume.png"}})
-        if (fs::exists(from)) fs::copy_file(from, morvek_test::output_dir() / to, fs::copy_options::overwrite_existing);
+    keep_pictures({{shown, "xvfb_settings_window.png"}, {stepped, "xvfb_settings_volume.png"}});
     const auto picture = morvek_test::read_png(shown);
     ASSERT_TRUE(picture) << "no picture of the window";
     ASSERT_EQ(picture->width, 1280u);
