@@ -199,6 +199,8 @@ public:
     controls::Controls controls;
     touch::Overlay touch;
     std::optional<std::string> pause_diagnostic;
+    // The error of the progress save that halted play, while it does.
+    std::optional<std::string> save_failure;
     std::optional<std::string> exit_error;
     std::optional<audio::Audio> audio;
     recording::Controller recording;

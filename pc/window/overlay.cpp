@@ -244,7 +244,8 @@ void Application::apply_overlay(const OverlayFlags& before, const overlay::Outco
     if (outcome.demo_action) showcase.act(showcase_session, *outcome.demo_action);
     if (outcome.frontend_action) {
         const campaign::Command code = *outcome.frontend_action;
-        if (std::holds_alternative<campaign::screen::Results>(campaign.screen))
+        // A failed save's halt answers a clicked button as it does a key.
+        if (std::holds_alternative<campaign::screen::Results>(campaign.screen) || play.save_failed())
             command(controls::MenuInput{code});
         else
             play.frontend_action(code);

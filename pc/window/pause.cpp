@@ -114,6 +114,7 @@ void Application::pause_error(std::string text) {
     hold_audio();
     halted = true;
     pause_diagnostic = std::move(text);
+    save_failure.reset();
     update_view();
 }
 
@@ -163,6 +164,12 @@ void Application::command(controls::MenuInput input) {
     }
     if (showcase.player) {
         if (toggle) set_paused(!paused);
+        return;
+    }
+    // A halt by a failed progress save takes only its own two keys.
+    if (play.save_failed()) {
+        if (code == Command::Retry) play.retry_save();
+        if (code == Command::Back) play.skip_save();
         return;
     }
     if (frontend && play.frontend_screen()) {

@@ -82,7 +82,18 @@ public:
     // bandage and sheathe latches and the game's navigation input.
     uint16_t update_pad();
     // The progress auto-save: the campaign's pending checkpoint stored.
+    // A failed write halts with the file's error and keeps the checkpoint
+    // pending for `retry_save` or `skip_save`.
     void save();
+    // Whether a front-end page or the quick launcher stands halted by a
+    // failed progress save. In a mission the stopped screen's own keys
+    // lead on: its retry and its leaving both save again.
+    bool save_failed() const;
+    // The halted save written again; a success resumes.
+    void retry_save();
+    // Play resumes without the save, the checkpoint kept pending for the
+    // next save point.
+    void skip_save();
 
     // --- Menu commands (play/campaign, play/frontend) --------------------------
     // The launcher's second-game row first, then the campaign.
@@ -188,6 +199,16 @@ private:
     // The orbit observes the debug follow target while it exists, else the
     // player.
     void observe_orbit();
+    // Play halted by a failed progress save with that error.
+    void halt_save(std::string error);
+    // The halt of a failed save lifted, `said` on the front end's key line.
+    void resume_after_save(std::string said);
+    // The failure and its keys kept on the front end's key line, which a
+    // page switch empties.
+    void show_save_failure() const;
+    // The notice line of the menu shown: the quick launcher's or the front
+    // end's.
+    void menu_notice(std::string text) const;
 
     Application& app_;
 };

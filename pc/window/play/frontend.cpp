@@ -197,6 +197,8 @@ void play::Controller::frontend_events() {
             },
             event.value);
     }
+    // Over a page the drain or the frame's ticks switched to.
+    show_save_failure();
 }
 
 // --- Menu commands ---------------------------------------------------------------------

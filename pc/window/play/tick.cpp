@@ -21,6 +21,9 @@ namespace {
 
 using Key = controls::bindings::Key;
 
+constexpr std::string_view kSaveFailureKeys = "F5: retry the save \u00b7 Esc: go on without saving \u00b7 F6: quick launcher";
+constexpr std::string_view kSaveSkipped = "Progress not saved; the next save point tries again";
+
 }  // namespace
 
 bool play::Controller::simulating() const {
@@ -272,12 +275,71 @@ void play::Controller::save() {
     campaign.pending.reset();
     if (!app_.settings.frontend.auto_save) return;
     if (const Status written = app_.storage.write(record); !written.ok()) {
-        // Kept for the next save point rather than lost with the failed write.
+        // Kept for the retry, or the next save point, rather than lost with
+        // the failed write.
         if (!campaign.pending) campaign.pending = std::move(record);
-        app_.pause_error(written.error());
+        halt_save(written.error());
         return;
     }
     campaign.saved = std::move(record);
+}
+
+void play::Controller::halt_save(std::string error) {
+    app_.pause_error(error);
+    app_.save_failure = std::move(error);
+    // A front-end page keeps running under the message: held, it would
+    // stop on its fade, often a black one.
+    if (save_failed()) {
+        app_.paused = false;
+        app_.sync_pause();
+    }
+    show_save_failure();
+    app_.update_view();
+}
+
+bool play::Controller::save_failed() const {
+    return app_.halted && app_.save_failure && (frontend_screen() || campaign::on<campaign::screen::Launcher>(campaign));
+}
+
+void play::Controller::show_save_failure() const {
+    if (save_failed()) menu_notice(morvek_assets::format("{} \u2014 {}", *app_.save_failure, kSaveFailureKeys));
+}
+
+void play::Controller::menu_notice(std::string text) const {
+    if (campaign::on<campaign::screen::Launcher>(campaign))
+        app_.launcher.menu.notice = std::move(text);
+    else if (app_.frontend)
+        app_.frontend->notice = std::move(text);
+}
+
+void play::Controller::resume_after_save(std::string said) {
+    app_.save_failure.reset();
+    app_.halted = false;
+    app_.paused = false;
+    app_.pause_diagnostic.reset();
+    menu_notice(std::move(said));
+    app_.sync_pause();
+    app_.update_view();
+}
+
+void play::Controller::retry_save() {
+    if (!save_failed()) return;
+    if (campaign.pending) {
+        if (const Status written = app_.storage.write(*campaign.pending); !written.ok()) {
+            halt_save(written.error());
+            return;
+        }
+        campaign.saved = std::move(campaign.pending);
+        campaign.pending.reset();
+    }
+    resume_after_save(morvek_assets::format("Progress saved to {}", app_.storage.path.string()));
+}
+
+void play::Controller::skip_save() {
+    if (!save_failed()) return;
+    // The terminal heard of the failure; it hears the way on too.
+    startup::print_line(stderr, kSaveSkipped);
+    resume_after_save(std::string(kSaveSkipped));
 }
 
 }  // namespace morvek_pc::window

@@ -39,6 +39,12 @@ std::unique_ptr<Application> glued(ApplicationBuilder& b) {
     return std::move(app).value();
 }
 
+size_t count_of(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
 void queue(Application& app, std::vector<Event::Value> events) {
     for (Event::Value& e : events) app.frontend->events.push_back(Event{std::move(e)});
 }
@@ -261,6 +267,98 @@ TEST(FrontendGlueSaves, AFailedSaveIsTheNoticeAndKeepsTheCheckpoint) {
     EXPECT_TRUE(app->campaign.pending);
     EXPECT_FALSE(app->campaign.saved);
     EXPECT_FALSE(app->halted);  // an explicit save only tells
+}
+
+// The auto-save of the chosen mission fails on a folder where the file
+// goes: the halt leaves the briefing running under a notice naming the
+// file and two keys, Confirm does nothing, and each key does what the
+// notice says.
+TEST(FrontendGlueSaves, AFailedAutoSaveHaltsOnAPageThatRunsAndItsKeysDoWhatTheySay) {
+    using campaign::Command;
+    for (const Command key : {Command::Retry, Command::Back}) {
+        SCOPED_TRACE(key == Command::Retry ? "retry" : "go on");
+        ApplicationBuilder b;
+        auto app = glued(b);
+        ASSERT_TRUE(app);
+        const std::filesystem::path file = app->storage.path;
+        std::filesystem::create_directories(file);
+        testing::internal::CaptureStderr();
+        prepare_mission(*app);
+        ASSERT_TRUE(app->halted);
+        ASSERT_TRUE(app->play.save_failed());
+        ASSERT_TRUE(app->campaign.pending);
+        const morvek_core::progress::save::Save kept = *app->campaign.pending;
+        EXPECT_NE(app->frontend->notice.find(file.string()), std::string::npos) << app->frontend->notice;
+        EXPECT_NE(app->frontend->notice.find("F5: retry the save"), std::string::npos) << app->frontend->notice;
+        EXPECT_NE(app->frontend->notice.find("Esc: go on without saving"), std::string::npos) << app->frontend->notice;
+        // The page is not held: its fade runs, so it does not stay black.
+        EXPECT_FALSE(app->is_suspended());
+        const uint64_t ticks = app->frontend->page_ticks;
+        ASSERT_TRUE(app->frontend->advance(1.0, app->is_suspended(), app->campaign, app->assets).ok());
+        EXPECT_GT(app->frontend->page_ticks, ticks);
+        // Other keys wait for the answer.
+        app->command(controls::MenuInput{Command::Confirm});
+        EXPECT_EQ(app->frontend->page.tag, Tag::Briefing);
+        EXPECT_TRUE(app->play.save_failed());
+        if (key == Command::Retry) {
+            // Still a folder: the retry fails as the save did and says so again.
+            app->command(controls::MenuInput{Command::Retry});
+            EXPECT_TRUE(app->play.save_failed());
+            EXPECT_NE(app->frontend->notice.find("F5: retry the save"), std::string::npos);
+            std::filesystem::remove(file);
+            testing::internal::CaptureStdout();
+            app->command(controls::MenuInput{Command::Retry});
+            testing::internal::GetCapturedStdout();
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(count_of(err, "Press F5 to retry."), 2u) << err;
+            EXPECT_EQ(app->frontend->notice, "Progress saved to " + file.string());
+            EXPECT_FALSE(app->campaign.pending);
+            EXPECT_EQ(app->campaign.saved, kept);
+            // Written whole.
+            EXPECT_EQ(std::filesystem::file_size(file), 791u);
+            const auto stored = app->storage.load();
+            ASSERT_TRUE(stored.ok()) << stored.error();
+            EXPECT_EQ(stored.value(), kept);
+        } else {
+            app->command(controls::MenuInput{Command::Back});
+            testing::internal::GetCapturedStderr();
+            EXPECT_EQ(app->frontend->notice, "Progress not saved; the next save point tries again");
+            EXPECT_EQ(app->campaign.pending, kept);
+            EXPECT_FALSE(app->campaign.saved);
+            EXPECT_TRUE(std::filesystem::is_directory(file));
+            // The briefing takes its keys again.
+            app->command(controls::MenuInput{Command::Confirm});
+            ASSERT_TRUE(app->frontend->briefing);
+            EXPECT_EQ(app->frontend->briefing->phase, frontend::preparation::kFadeOut);
+        }
+        EXPECT_FALSE(app->halted || app->paused || app->play.save_failed());
+    }
+}
+
+// On the quick launcher, which has no front-end page, the failure and its
+// keys are the launcher's notice, and F5 writes the file there too.
+TEST(FrontendGlueSaves, AFailedSaveOnTheQuickLauncherIsItsNoticeAndF5WritesIt) {
+    ApplicationBuilder b;
+    auto app = glued(b);
+    ASSERT_TRUE(app);
+    const std::filesystem::path file = app->storage.path;
+    std::filesystem::create_directories(file);
+    app->campaign.screen = campaign::screen::Launcher{};
+    app->campaign.checkpoint(app->campaign.options);
+    ASSERT_TRUE(app->campaign.pending);
+    testing::internal::CaptureStderr();
+    app->play.save();
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(app->play.save_failed());
+    EXPECT_NE(app->launcher.menu.notice.find(file.string()), std::string::npos) << app->launcher.menu.notice;
+    EXPECT_NE(app->launcher.menu.notice.find("F5: retry the save"), std::string::npos) << app->launcher.menu.notice;
+    std::filesystem::remove(file);
+    testing::internal::CaptureStdout();
+    app->command(controls::MenuInput{campaign::Command::Retry});
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(app->launcher.menu.notice, "Progress saved to " + file.string());
+    EXPECT_FALSE(app->halted || app->paused || app->campaign.pending);
+    EXPECT_EQ(std::filesystem::file_size(file), 791u);
 }
 
 TEST(FrontendGlueSaves, LoadingTakesTheRecordAndItsLanguage) {

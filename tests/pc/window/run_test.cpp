@@ -221,6 +221,13 @@ std::string failed_checks(const std::string& out) {
     return failed;
 }
 
+// The run's pictures that were taken, copied into the tests' output folder
+// under their names there.
+void keep_pictures(std::initializer_list<std::pair<fs::path, const char*>> pictures) {
+    for (const auto& [from, to] : pictures)
+        if (fs::exists(from)) fs::copy_file(from, morvek_test::output_dir() / to, fs::copy_options::overwrite_existing);
+}
+
 struct Played {
     morvek_test::RunResult result;
     fs::path data;  // the per-user data folder
@@ -242,6 +249,17 @@ Played play_under_xvfb(const morvek_test::TempDir& home, const std::string& body
     arguments.insert(arguments.end(), args.begin(), args.end());
     return {morvek_test::run(morvek_test::x11_script(kPlayPrelude + morvek_test::kX11WindowPixels + body, arguments), o),
             home / "data" / "morvek-kelvash-dravel-pc"};
+}
+
+// A silent run on mission 3 from the quick launcher, checked to end with
+// success and with every note of the script holding.
+Played noted_run(const morvek_test::TempDir& home, const std::string& body,
+                 std::map<std::string, std::optional<std::string>> env) {
+    env.emplace("SDL_AUDIODRIVER", "none");
+    Played played = play_under_xvfb(home, body, {"--quick", "--mission", "3"}, env);
+    EXPECT_EQ(played.result.status, 0) << played.result.out << played.result.err;
+    EXPECT_EQ(failed_checks(played.result.out), "") << played.result.out << played.result.err;
+    return played;
 }
 
 // The first milestone as a new user types it: Return opens the front end's
@@ -587,9 +605,74 @@ TEST(PlayWindow, NoKeyOrButtonLeavesADeadScreen) {
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(failed_checks(r.out), "") << r.out << r.err;
     EXPECT_NE(r.out.find("Escape after the panel button: yes"), std::string::npos) << r.out << r.err;
-    for (const auto& [from, to] : {std::pair{launcher, "xvfb_launcher.png"}, std::pair{settings, "xvfb_settings.png"},
-                                   std::pair{shop, "xvfb_shop.png"}})
-        if (fs::exists(from)) fs::copy_file(from, morvek_test::output_dir() / to, fs::copy_options::overwrite_existing);
+    keep_pictures({{launcher, "xvfb_launcher.png"}, {settings, "xvfb_settings.png"}, {shop, "xvfb_shop.png"}});
+}
+
+// The checkpoint that Return on the quick launcher's Start saves fails on
+// a folder made where the progress file goes: the item shop stays drawn,
+// keys other than F5 wait, F5 fails again while the folder is there, and
+// once it is gone F5 writes the file whole and the shop is still drawn.
+TEST(PlayWindow, AFailedProgressSaveKeepsTheShopDrawnAndF5RetriesIt) {
+    if (!morvek_test::have_x11_tools() || !morvek_test::have_tool("ffmpeg"))
+        GTEST_SKIP() << "xvfb-run, python3, xdotool and ffmpeg are needed";
+    const morvek_test::TempDir home;
+    const fs::path progress = home / "data" / "morvek-kelvash-dravel-pc" / "progress.sav";
+    const std::string body = std::string(kPictureHelpers) +
+        "import os\n"
+        "progress = os.environ['PROGRESS']\n"
+        "def colours(picture): return len(set(picture[i:i + 3] for i in range(0, len(picture) - 2, 3 * 61)))\n"
+        "def lit(picture):\n"
+        "    # The share of every 61st pixel that is not (nearly) black.\n"
+        "    picked = range(0, len(picture) - 2, 3 * 61)\n"
+        "    return sum(picture[i] + picture[i + 1] + picture[i + 2] > 45 for i in picked) / len(picked)\n"
+        "def shop_drawn(seconds=60):\n"
+        "    end = time.time() + seconds\n"
+        "    while time.time() < end:\n"
+        "        if lit(middle()) > 0.5: return True\n"
+        "        time.sleep(0.5)\n"
+        "    return False\n"
+        "if window:\n"
+        "    tool('mousemove', '--window', window, '640', '700')\n"
+        "    tool('windowfocus', '--sync', window)\n"
+        "    end = time.time() + 90\n"
+        "    while time.time() < end and colours(middle()) <= 4: time.sleep(0.5)\n"
+        "    os.makedirs(progress)\n"
+        "    # Return on Start prepares the mission and its save fails; the\n"
+        "    # Returns after it (for a key a loaded machine dropped) are ignored.\n"
+        "    for press in range(4):\n"
+        "        tool('key', 'Return')\n"
+        "        time.sleep(2)\n"
+        "    note('the shop is drawn under the failure', shop_drawn())\n"
+        "    subprocess.run(grab_command() + ['-update', '1', os.environ['FAILED_PICTURE']])\n"
+        "    note('nothing saved yet', not any(l.startswith('Saved ') for l in lines))\n"
+        "    tool('key', 'F5')\n"
+        "    time.sleep(2)\n"
+        "    note('F5 on the folder saves nothing', not any(l.startswith('Saved ') for l in lines))\n"
+        "    note('the shop is drawn after the failed retry', shop_drawn())\n"
+        "    os.rmdir(progress)\n"
+        "    tool('key', 'F5')\n"
+        "    note('F5 saves', wait_for('Saved ', 30))\n"
+        "    note('the shop is drawn after the save', shop_drawn())\n"
+        "    subprocess.run(grab_command() + ['-update', '1', os.environ['SAVED_PICTURE']])\n"
+        "finish(close)\n";
+    const fs::path failed = home / "failed.png", saved = home / "saved.png";
+    const Played played = noted_run(
+        home, body,
+        {{"PROGRESS", progress.string()}, {"FAILED_PICTURE", failed.string()}, {"SAVED_PICTURE", saved.string()}});
+    const morvek_test::RunResult& r = played.result;
+    EXPECT_NE(r.out.find("F5 saves: yes"), std::string::npos) << r.out << r.err;
+    // The save and its retry each named the file; the second one wrote it.
+    const std::string line = ": Save " + progress.string() + ": ";
+    size_t failures = 0;
+    for (size_t at = r.err.find(line); at != std::string::npos; at = r.err.find(line, at + 1)) ++failures;
+    EXPECT_EQ(failures, 2u) << r.err;
+    EXPECT_NE(r.err.find(". Press F5 to retry.\n"), std::string::npos) << r.err;
+    std::ifstream in(progress, std::ios::binary);
+    const morvek_assets::Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto save = morvek_core::progress::save::Save::decode(bytes);
+    ASSERT_TRUE(save.ok()) << save.error();
+    EXPECT_EQ(save.value().mission, 3);
+    keep_pictures({{failed, "xvfb_failed_save.png"}, {saved, "xvfb_retried_save.png"}});
 }
 
 // F11 and F12 in the kit mission: "Saved state …" and "Loaded state …" are
@@ -885,17 +968,13 @@ TEST(PlayWindow, F1OpensTheSettingsWindowAndItsKeysAndTypedTextChangeASetting) {
         "    note('F1 closes it', closed != opened)\n"
         "finish(close)\n";
     const fs::path shown = home / "settings.png", stepped = home / "volume.png";
-    const Played played = play_under_xvfb(home, body, {"--quick", "--mission", "3"},
-                                          {{"SDL_AUDIODRIVER", "none"},
-                                           {"SETTINGS_PICTURE", shown.string()},
-                                           {"VOLUME_PICTURE", stepped.string()},
-                                           {"VOLUME_ROW", std::to_string(volume)},
-                                           {"SETTINGS_FILE", (config / "settings.json").string()}});
+    const Played played = noted_run(home, body,
+                                    {{"SETTINGS_PICTURE", shown.string()},
+                                     {"VOLUME_PICTURE", stepped.string()},
+                                     {"VOLUME_ROW", std::to_string(volume)},
+                                     {"SETTINGS_FILE", (config / "settings.json").string()}});
     const morvek_test::RunResult& r = played.result;
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(failed_checks(r.out), "") << r.out << r.err;
-    for (const auto& [from, to] : {std::pair{shown, "xvfb_settings_window.png"}, std::pair{stepped, "xvfb_settings_volume.png"}})
-        if (fs::exists(from)) fs::copy_file(from, morvek_test::output_dir() / to, fs::copy_options::overwrite_existing);
+    keep_pictures({{shown, "xvfb_settings_window.png"}, {stepped, "xvfb_settings_volume.png"}});
     const auto picture = morvek_test::read_png(shown);
     ASSERT_TRUE(picture) << "no picture of the window";
     ASSERT_EQ(picture->width, 1280u);
