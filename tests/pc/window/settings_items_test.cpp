@@ -747,7 +747,9 @@ TEST(OverlayRoundTripView, TheToolsStripKeepsOffTheResultsSheet) {
             campaign::Screen screen;
             bool strip;
         } cases[] = {
-            {"the title", campaign::screen::Frontend{}, true},
+            // This view is too narrow for the strip beside the title's
+            // picture (the widths: Layout.TheToolsStripStandsOnlyBesideTheFrontEndsPicture).
+            {"the title", campaign::screen::Frontend{}, false},
             {"the results sheet", campaign::screen::Results{}, false},
             {"the launcher", campaign::screen::Launcher{}, true},
         };
