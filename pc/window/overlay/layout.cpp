@@ -14,7 +14,6 @@
 #include "pc/demo/overlay.h"
 #include "pc/fonts/paint.h"
 #include "pc/frontend/frontend.h"
-#include "pc/frontend/screen.h"
 #include "pc/level_editor/editor.h"
 #include "pc/level_editor/ui.h"
 #include "pc/morvek2/menu.h"
@@ -114,20 +113,6 @@ void trial(ImGuiContext& context, Extras& extras, Outcome& outcome) {
     if (game && game->trial && game->assets.trial_setup) trial_status(context, editor, *game);
 }
 
-// Over the front end the strip stands only beside its picture: where the
-// picture reaches into the strip's top-left corner (1280 x 720, 1024 x 768)
-// the strip is left out, its keys still working.
-bool tools_clear_of_frontend(const Extras& extras, bool compact) {
-    if (!extras.frontend || !extras.frontend->frontend || !extras.frontend->host) return true;
-    const ImGuiViewport& view = *ImGui::GetMainViewport();
-    const frontend::screen::Rect whole{view.Pos.x, view.Pos.y, view.Pos.x + view.Size.x, view.Pos.y + view.Size.y};
-    const frontend::screen::Placement placement =
-        frontend::screen::place(whole, extras.frontend->frontend->page.tag, compact);
-    const float right = kToolsOffset + ImGui::GetStyle().WindowPadding.x + ui::theme::kToolWidth +
-                        2 * ui::theme::kPanelMargin;
-    return right <= placement.picture.left;
-}
-
 void tools_strip(ImGuiContext& context, const Extras& extras, Outcome& outcome) {
     ImGui::SetNextWindowPos(ImVec2(kToolsOffset, kToolsOffset), ImGuiCond_Always);
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
@@ -191,7 +176,7 @@ void run(ImGuiContext& context, const Frame& frame, Extras& extras, Outcome& out
         Extras::Randomizer& group = *extras.randomizer;
         const bool morvek2_window = extras.morvek2_menu && extras.morvek2_menu->connecting;
         if (group.tools && !settings_window.open && !randomizer_open(extras) && !morvek2_window &&
-            !trial_editor_open(extras) && tools_clear_of_frontend(extras, exporting))
+            !trial_editor_open(extras))
             tools_strip(context, extras, outcome);
         if (group.editor) {
             std::optional<randomizer::menu::Active> active;

@@ -16,8 +16,6 @@
 #include "pc/debug/debug.h"
 #include "pc/debug/overlay.h"
 #include "pc/fonts/text.h"
-#include "pc/frontend/frontend.h"
-#include "pc/frontend/screen.h"
 #include "pc/morvek2/menu.h"
 #include "pc/randomizer/menu.h"
 #include "pc/session/options.h"
@@ -32,7 +30,6 @@
 #include "tests/support/env.h"
 #include "tests/support/files.h"
 #include "tests/support/gui_harness.h"
-#include "tests/support/kit_front_end.h"
 #include "tests/support/test_paths.h"
 
 namespace morvek_pc::window::overlay::layout {
@@ -178,42 +175,6 @@ TEST(Layout, TheToolsStripAndWhatHidesIt) {
         const std::string text = w.gui.text(w.body());
         EXPECT_EQ(text.find("KELVASH TOOLS"), text.rfind("KELVASH TOOLS")) << text;
         EXPECT_NE(text.find("KELVASH TOOLS"), std::string::npos) << text;
-    }
-}
-
-// Over the front end the strip covered the picture's top left wherever the
-// picture reaches its corner: the title at 1280 x 720 and 1024 x 768, every
-// other page at 1920 x 1080 too.
-TEST(Layout, TheToolsStripStandsOnlyBesideTheFrontEndsPicture) {
-    const auto& kit = morvek_test::kit_front_end();
-    campaign::Campaign campaign = kit.campaign;
-    auto made = frontend::Frontend::create(kit.assets, "", campaign, {});
-    ASSERT_TRUE(made.ok()) << made.error();
-    using Tag = frontend::Page::Tag;
-    const struct {
-        ImVec2 screen;
-        Tag page;
-        bool strip;
-    } cases[] = {
-        {{1280, 720}, Tag::Title, false},    {{1024, 768}, Tag::Title, false}, {{1920, 1080}, Tag::Title, true},
-        {{1280, 720}, Tag::Options, false},  {{1920, 1080}, Tag::Options, false},
-        {{2560, 1080}, Tag::Options, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.screen.x << " x " << c.screen.y << ", page " << int(c.page));
-        World w;
-        w.gui.io().DisplaySize = c.screen;
-        made->page.tag = c.page;
-        w.arrange = [&](Extras& e) {
-            e.randomizer = {{&w.randomizer, nullptr, nullptr, true, true}};
-            e.frontend = Extras::Frontend{&*made, &campaign};
-        };
-        w.frames(3);
-        EXPECT_EQ(w.shown(kToolsStrip), c.strip);
-        if (!c.strip) continue;
-        const frontend::screen::Placement placement =
-            frontend::screen::place({0, 0, c.screen.x, c.screen.y}, c.page, false);
-        EXPECT_LE(w.gui.window(kToolsStrip)->Rect().Max.x, placement.picture.left);
     }
 }
 
