@@ -747,9 +747,7 @@ TEST(OverlayRoundTripView, TheToolsStripKeepsOffTheResultsSheet) {
             campaign::Screen screen;
             bool strip;
         } cases[] = {
-            // This view is too narrow for the strip beside the title's
-            // picture (the widths: Layout.TheToolsStripStandsOnlyBesideTheFrontEndsPicture).
-            {"the title", campaign::screen::Frontend{}, false},
+            {"the title", campaign::screen::Frontend{}, true},
             {"the results sheet", campaign::screen::Results{}, false},
             {"the launcher", campaign::screen::Launcher{}, true},
         };
