@@ -207,6 +207,14 @@ Result<std::vector<Entry>> Disc::entries(const Entry& directory) const {
 }
 
 Result<Entry> Disc::find(std::string_view path) const {
+    Entry current = MORVEK_TRY(listed(path));
+    // A crafted record must not make a later read of the file allocate
+    // far more than the image holds.
+    MORVEK_TRY(DiscFile::open(*this, current));
+    return current;
+}
+
+Result<Entry> Disc::listed(std::string_view path) const {
     std::vector<std::string_view> components;
     for (size_t begin = 0; begin <= path.size();) {
         size_t slash = path.find('/', begin);
@@ -225,9 +233,6 @@ Result<Entry> Disc::find(std::string_view path) const {
         if (match == listed.end()) return fail(morvek_assets::format("Missing disc file {}", path));
         current = *match;
     }
-    // A crafted record must not make a later read of the file allocate
-    // far more than the image holds.
-    MORVEK_TRY(DiscFile::open(*this, current));
     return current;
 }
 

@@ -86,6 +86,9 @@ public:
     // A "/"-separated path from the root, ASCII case folded; empty
     // components are skipped, so "" and "/" give the root.
     Result<Entry> find(std::string_view path) const;
+    // find's record as its directory lists it, without the check that the
+    // file lies inside the image (a cut image's files can end past it).
+    Result<Entry> listed(std::string_view path) const;
     // find, as a readable file.
     Result<DiscFile> file(std::string_view path) const;
     // Every record of a directory except "." and "..", in directory order.
