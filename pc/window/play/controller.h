@@ -199,6 +199,8 @@ private:
     // The orbit observes the debug follow target while it exists, else the
     // player.
     void observe_orbit();
+    // The pending checkpoint written, and kept pending where that fails.
+    morvek_assets::Status write_pending();
     // Play halted by a failed progress save with that error.
     void halt_save(std::string error);
     // The halt of a failed save lifted, `said` on the front end's key line.

@@ -271,17 +271,24 @@ bool play::Controller::game_tick(uint16_t pad) {
 void play::Controller::save() {
     if (app_.showcase.player || campaign.randomized || campaign.game.trial) return;
     if (!campaign.pending) return;
+    if (!app_.settings.frontend.auto_save) {
+        campaign.pending.reset();
+        return;
+    }
+    if (const Status written = write_pending(); !written.ok()) halt_save(written.error());
+}
+
+Status play::Controller::write_pending() {
     morvek_core::progress::save::Save record = std::move(*campaign.pending);
     campaign.pending.reset();
-    if (!app_.settings.frontend.auto_save) return;
-    if (const Status written = app_.storage.write(record); !written.ok()) {
+    if (Status written = app_.storage.write(record); !written.ok()) {
         // Kept for the retry, or the next save point, rather than lost with
         // the failed write.
         if (!campaign.pending) campaign.pending = std::move(record);
-        halt_save(written.error());
-        return;
+        return written;
     }
     campaign.saved = std::move(record);
+    return {};
 }
 
 void play::Controller::halt_save(std::string error) {
@@ -324,14 +331,11 @@ void play::Controller::resume_after_save(std::string said) {
 
 void play::Controller::retry_save() {
     if (!save_failed()) return;
-    if (campaign.pending) {
-        if (const Status written = app_.storage.write(*campaign.pending); !written.ok()) {
+    if (campaign.pending)
+        if (const Status written = write_pending(); !written.ok()) {
             halt_save(written.error());
             return;
         }
-        campaign.saved = std::move(campaign.pending);
-        campaign.pending.reset();
-    }
     resume_after_save(morvek_assets::format("Progress saved to {}", app_.storage.path.string()));
 }
 
