@@ -7,7 +7,8 @@
 // reuses the previous frame's part when the content is equal, `shared_arc`
 // when the very same allocation comes back. Pixels of the video memory go
 // through `stamped_words`, so that an unchanged image gives identical bytes
-// and a recorder can tell the unchanged bands without reading them.
+// and a recorder can tell the unchanged bands without reading them. A shared
+// part held in a Tracked holder is taken unread while its stamp holds.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +23,7 @@
 #include "assets/bytes.h"
 #include "assets/codec.h"
 #include "assets/frame_writer.h"
+#include "assets/tracked.h"
 #include "assets/result.h"
 
 namespace morvek_assets::checkpoint {
@@ -41,6 +43,9 @@ public:
     virtual Bytes encode() const = 0;
     // Size of the kept record itself, for memory estimates.
     virtual size_t record_size() const = 0;
+    // A value with a change stamp of its own (tracked.h) reports it, so a
+    // recorder that met it since its last write takes it unread.
+    virtual memo::Stamp stamp() const { return {}; }
 };
 
 namespace detail {
@@ -63,6 +68,12 @@ public:
     }
     Bytes encode() const override { return codec::encode(*value_); }
     size_t record_size() const override { return sizeof(T); }
+    memo::Stamp stamp() const override {
+        if constexpr (is_tracked<T>::value)
+            return value_->change_stamp();
+        else
+            return {};
+    }
 
 private:
     std::unique_ptr<T> owned_;

@@ -42,7 +42,8 @@ public:
     // Implicit, so that a field is set from a value as before.
     Tracked(T value) : value_(std::move(value)) {}
     Tracked(const Tracked& other) : value_(other.value_) {}
-    Tracked(Tracked&& other) noexcept : value_(std::move(other.value_)) {}
+    // The holder moved from holds what the move left, so it is renewed too.
+    Tracked(Tracked&& other) noexcept : value_(std::move(other.value_)) { other.renew(); }
 
     Tracked& operator=(const Tracked& other) {
         renew();
@@ -52,6 +53,7 @@ public:
     Tracked& operator=(Tracked&& other) noexcept {
         renew();
         value_ = std::move(other.value_);
+        other.renew();
         return *this;
     }
     Tracked& operator=(T value) {

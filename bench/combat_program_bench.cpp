@@ -36,10 +36,11 @@ constexpr size_t kStoryActors = 16;
 
 // Events and story actors that name kinds other than the guards'.
 void busy(morvek_assets::stage::MissionAssets& assets) {
-    assets.scripts.events.resize(kEvents);
-    for (size_t i = 0; i < kEvents; ++i) assets.scripts.events[i].actor = uint8_t(i % 3 == 0 ? 255 : 40 + i % 60);
-    assets.story_actors.resize(kStoryActors);
-    for (size_t i = 0; i < kStoryActors; ++i) assets.story_actors[i].kind = int16_t(100 + i);
+    assets.scripts.edit().events.resize(kEvents);
+    for (size_t i = 0; i < kEvents; ++i)
+        assets.scripts.edit().events[i].actor = uint8_t(i % 3 == 0 ? 255 : 40 + i % 60);
+    assets.story_actors.edit().resize(kStoryActors);
+    for (size_t i = 0; i < kStoryActors; ++i) assets.story_actors.edit()[i].kind = int16_t(100 + i);
 }
 
 struct Fight {

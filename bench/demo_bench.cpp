@@ -67,10 +67,10 @@ void BM_DemoPlantSearch(benchmark::State& state) {
     namespace remake = morvek_pc::window::demo::remake;
     Game game = two_guards();
     const auto p = game.player_actor().position;
-    game.assets.placements.clear();
+    game.assets.placements.edit().clear();
     for (int i = 0; i < 500; ++i) {
         const int32_t x = (i * 7919) % 40000 - 20000, z = (i * 104729) % 40000 - 20000;
-        game.assets.placements.push_back({.part = uint32_t(i % 2), .position = {p.x + x, p.y, p.z + z}});
+        game.assets.placements.edit().push_back({.part = uint32_t(i % 2), .position = {p.x + x, p.y, p.z + z}});
     }
     const std::string key = "stages/" + game.assets.stage.folder + "/objects/1";
     const std::string_view keys[] = {key};

@@ -104,7 +104,7 @@ BENCHMARK(BM_FontsCapture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRe
 // a small digit) and a two-line caption, every option on.
 void BM_FontsGameText(benchmark::State& state) {
     morvek_core::game::Game game = morvek_test::MissionKit::shared();
-    const auto& strip = game.assets.images.at(morvek_core::hud::kDigitImage);
+    const auto& strip = game.assets.images->at(morvek_core::hud::kDigitImage);
     game.hud.sprites.clear();
     for (int i = 0; i < 200; ++i) {
         morvek_core::hud::Sprite sprite = morvek_core::hud::Sprite::make(strip, {int16_t(i - 100), 80});

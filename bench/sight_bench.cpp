@@ -75,10 +75,11 @@ BENCHMARK(BM_SightSearch);
 morvek_assets::stage::MissionAssets busy_mission() {
     morvek_assets::stage::MissionAssets assets = t::mission_assets();
     assets.stage.mission = 7;
-    assets.scripts.events.resize(kEvents);
-    for (size_t i = 0; i < kEvents; ++i) assets.scripts.events[i].actor = uint8_t(i % 3 == 0 ? 255 : 40 + i % 60);
-    assets.story_actors.resize(kStoryActors);
-    for (size_t i = 0; i < kStoryActors; ++i) assets.story_actors[i].kind = int16_t(100 + i);
+    assets.scripts.edit().events.resize(kEvents);
+    for (size_t i = 0; i < kEvents; ++i)
+        assets.scripts.edit().events[i].actor = uint8_t(i % 3 == 0 ? 255 : 40 + i % 60);
+    assets.story_actors.edit().resize(kStoryActors);
+    for (size_t i = 0; i < kStoryActors; ++i) assets.story_actors.edit()[i].kind = int16_t(100 + i);
     return assets;
 }
 

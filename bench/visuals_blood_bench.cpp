@@ -131,13 +131,13 @@ morvek_core::game::Game busy_stage() {
     }
     auto& assets = g.assets;
     const auto placed = assets.placements[1];
-    assets.placements.clear();
+    assets.placements.edit().clear();
     assets.trial_setup->marked.clear();
     for (int32_t i = 0; i < 20; ++i) {
         auto p = placed;
         p.position = {1000 * i, -10, 500};
         p.facing = 100 * i;
-        assets.placements.push_back(p);
+        assets.placements.edit().push_back(p);
         assets.trial_setup->marked.push_back(uint64_t(i));
     }
     const auto door = g.misc.objects[0];
@@ -538,8 +538,8 @@ BENCHMARK(BM_BloodAppendAttached200Over30Parts)->Unit(benchmark::kMicrosecond);
 // 16 coats of 2,000 vertices, 128 drops and 100 kept billboards.
 void BM_BloodAnimatedGeometry(benchmark::State& state) {
     morvek_core::game::Game game = morvek_test::posed_game();
-    game.assets.images.assign(62, {});
-    for (auto& image : game.assets.images) image.width = image.height = 16;
+    game.assets.images.edit().assign(62, {});
+    for (auto& image : game.assets.images.edit()) image.width = image.height = 16;
     const morvek_pc::visuals::models::Models models;
     std::vector<Part> parts;
     morvek_pc::visuals::appearance::visit_parts(game, false, nullptr, nullptr,

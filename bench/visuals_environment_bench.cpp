@@ -228,7 +228,7 @@ Game lamp_stage() {
     // A second of play: the cast posed and drawn.
     for (int i = 0; i < 30; ++i)
         if (!g.step(0).ok()) std::abort();
-    g.assets.misc.hinged = {morvek_assets::misc::Hinged{{0, 1}, 1000}};
+    g.assets.misc.edit().hinged = {morvek_assets::misc::Hinged{{0, 1}, 1000}};
     g.misc.objects.clear();
     for (size_t i = 0; i < kDoors; ++i) {
         morvek_core::misc::Object door;

@@ -59,7 +59,7 @@ Result<imports::Actor> MissionAssets::import_actor(executable::Character definit
     motions = std::move(working);
     imported_models = std::move(imported);
     models = std::move(models_copy);
-    characters.push_back(std::move(definition));
+    characters.edit().push_back(std::move(definition));
     return imports::Actor{characters.size() - 1, number};
 }
 

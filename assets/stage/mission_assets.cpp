@@ -79,7 +79,7 @@ Status MissionAssets::validate() const {
     for (const auto& placement : placements)
         if (placement.part >= parts) return fail("CON object outside MAD archive");
     MORVEK_TRY(check_items());
-    return misc.check_models(parts);
+    return misc->check_models(parts);
 }
 
 Status MissionAssets::check_items() const {

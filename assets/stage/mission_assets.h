@@ -38,6 +38,7 @@
 #include "assets/stage/layout.h"
 #include "assets/terrain.h"
 #include "assets/texture/vram.h"
+#include "assets/tracked.h"
 #include "assets/trial/setup.h"
 #include "assets/weapon/weapons.h"
 
@@ -85,21 +86,24 @@ using NumberedModels = std::map<uint32_t, std::vector<model::Geometry>>;
 
 struct MissionAssets {
     std::optional<trial::setup::Setup> trial_setup;  // tile missions only
-    misc::Misc misc;
+    // The tables play only reads are held with change stamps (tracked.h):
+    // edit() and assignment are their only writers, so a rewind frame copies
+    // an unchanged table's form without comparing it.
+    Tracked<misc::Misc> misc;
     game::Stage stage;
     std::shared_ptr<const Parts> map = std::make_shared<const Parts>();  // MAP.MAD; every part a root
     texture::Image map_image;                                           // CHIZU.TIM
     hud::MapPlacement map_placement;
     std::shared_ptr<const Parts> objects = std::make_shared<const Parts>();  // OBJECTS.MAD; one part per object
-    std::vector<std::string> object_names;  // named object records of STAGE.CON
-    std::vector<Placement> placements;      // named and cloned object records
+    Tracked<std::vector<std::string>> object_names;  // named object records of STAGE.CON
+    Tracked<std::vector<Placement>> placements;      // named and cloned object records
     terrain::AreaMap terrain;
     std::optional<terrain::AreaMap> orvan_terrain;  // stage 4's second map
     texture::Vram vram;
     // The second game's image, when a second-game map is hosted.
     std::optional<std::shared_ptr<const texture::Vram>> sandbox_vram;
-    std::vector<texture::Image> images;  // the 62 common pictures of IMAGES.ARC
-    std::vector<executable::Character> characters;
+    Tracked<std::vector<texture::Image>> images;  // the 62 common pictures of IMAGES.ARC
+    Tracked<std::vector<executable::Character>> characters;
     std::shared_ptr<const CharacterModels> models = std::make_shared<const CharacterModels>();
     std::shared_ptr<const ImportedModels> imported_models = std::make_shared<const ImportedModels>();
     std::vector<imports::Voice> imported_voices;
@@ -107,24 +111,24 @@ struct MissionAssets {
     std::shared_ptr<const Clips> motions = std::make_shared<const Clips>();  // every clip, in load order
     std::vector<executable::MotionRegistration> registrations;
     weapon::Weapons weapons;
-    executable::DeathEvents death_events;
+    Tracked<executable::DeathEvents> death_events;
     std::shared_ptr<const NumberedModels> item_models = std::make_shared<const NumberedModels>();
     // The active layout: its enemies and pickups (its bytes and index below).
-    std::vector<Enemy> enemies;
+    Tracked<std::vector<Enemy>> enemies;
     std::vector<Enemy> stage_enemies;  // enemy records of STAGE.CON
     std::vector<std::pair<uint64_t, Pickup>> stage_pickups;  // record number and pickup
     std::vector<Pickup> pickups;
     int16_t hero_stage_kind = 0;
     std::array<int16_t, 2> stage_kinds{};
     std::array<std::optional<imports::Reinforcement>, 2> reinforcements;
-    std::vector<executable::StoryActor> story_actors;  // hero placeholders resolved
-    Bytes stage_con;
-    Bytes layout_bytes;
+    Tracked<std::vector<executable::StoryActor>> story_actors;  // hero placeholders resolved
+    Tracked<Bytes> stage_con;
+    Tracked<Bytes> layout_bytes;
     uint32_t layout = 0;
     // All three layouts when the game setup draws one; absent otherwise.
     std::optional<std::vector<Layout>> layouts;
-    script::Scripts scripts;
-    font::Font font;
+    Tracked<script::Scripts> scripts;
+    Tracked<font::Font> font;
     std::vector<texture::Image> tanka_images;
 
     MORVEK_FIELDS(trial_setup, misc, stage, map, map_image, map_placement, objects, object_names, placements,

@@ -169,7 +169,7 @@ Result<MissionAssets> MissionAssets::load_equipped(const AssetReader& game, cons
     // 12, 13. The character table of the executable (wrapped by the caller).
     m.characters = MORVEK_TRY(exe.characters_at(executable::kCharacterTableAddress));
     if (outfit != 0) {
-        for (auto& row : m.characters) {
+        for (auto& row : m.characters.edit()) {
             if (row.kind == 0) row.name = kOutfitFirst;
             if (row.kind == 1) row.name = outfit == -1 ? kOutfitSecondMinusOne : kOutfitSecond;
         }
@@ -183,7 +183,7 @@ Result<MissionAssets> MissionAssets::load_equipped(const AssetReader& game, cons
         m.hero_stage_kind = int16_t(kind[0]);
     }
     m.story_actors = MORVEK_TRY(exe.story_actors(stage_number));
-    for (auto& actor : m.story_actors) actor.kind = resolve_story_kind(actor.kind, hero);
+    for (auto& actor : m.story_actors.edit()) actor.kind = resolve_story_kind(actor.kind, hero);
 
     // Layouts: one, or all three for the game setup to draw from.
     std::vector<Layout> layouts;
@@ -240,7 +240,7 @@ Result<MissionAssets> MissionAssets::load_equipped(const AssetReader& game, cons
     // The large parts shared.
     m.map = std::make_shared<const Parts>(std::move(map));
     m.objects = std::make_shared<const Parts>(std::move(objects));
-    MORVEK_TRY(m.misc.check_models(m.object_parts().size()));
+    MORVEK_TRY(m.misc->check_models(m.object_parts().size()));
     m.models = std::make_shared<const CharacterModels>(std::move(bodies));
     m.motions = std::make_shared<const Clips>(std::move(clips));
 

@@ -102,7 +102,7 @@ Result<Image> Vram::upload_tim(ByteSpan file) {
         image.uv = {static_cast<uint8_t>(u), static_cast<uint8_t>(y % 256)};
         image.width = static_cast<uint16_t>(width * texels_per_word(depth));
         image.height = height;
-        images.push_back(image);
+        images.edit().push_back(image);
         ++revision;
         return image;
     }

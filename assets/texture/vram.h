@@ -17,6 +17,7 @@
 #include "assets/bytes.h"
 #include "assets/fields.h"
 #include "assets/result.h"
+#include "assets/tracked.h"
 
 namespace morvek_assets::checkpoint {
 class Capture;
@@ -164,7 +165,9 @@ private:
 struct Vram {
     VramWords pixels;
     uint64_t revision = 0;  // one more after every upload and copy
-    std::vector<Image> images;
+    // Written by the uploads alone: its stamp lets a rewind frame take it
+    // unread while they leave it.
+    Tracked<std::vector<Image>> images;
     std::vector<ScrollingImage> scrolling;
     std::vector<TextureScroll> scrolls;
     // Word index → the value as authored on the disc, for texels a loader

@@ -123,7 +123,7 @@ Result<MissionAssets> MissionAssets::load_trial(const game::GameAssets& game, co
                           0,
                           0};
     m.misc = MORVEK_TRY(misc::Misc::load(game, main, {}, m.vram));
-    m.map_image = m.images.front();
+    m.map_image = m.images->front();
     m.map_placement = hud::MapPlacement{200, 0, {0, 0}};
 
     // 15, 16. Weapons and stealth deaths of the editor's executable.
@@ -131,8 +131,8 @@ Result<MissionAssets> MissionAssets::load_trial(const game::GameAssets& game, co
     m.death_events = MORVEK_TRY(exe.death_events_at(kTrialDeathEventsAddress));
 
     // No stage script: the cutscene list is its end mark alone.
-    m.scripts.language = script::Language::Japanese;
-    m.scripts.cutscenes = MORVEK_TRY(script::Cutscenes::parse(Bytes{0xFF, 0xFF}));
+    m.scripts.edit().language = script::Language::Japanese;
+    m.scripts.edit().cutscenes = MORVEK_TRY(script::Cutscenes::parse(Bytes{0xFF, 0xFF}));
     m.object_names = std::move(built.part_names);
     m.placements = std::move(built.part_placements);
     m.terrain = std::move(built.collision);

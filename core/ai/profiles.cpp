@@ -38,7 +38,7 @@ Mission Mission::of(const morvek_assets::stage::MissionAssets& assets) {
     };
     for (const auto& story : assets.story_actors) name(story.kind);
     // An event's actor 255 names no actor: it lies outside the kinds.
-    for (const auto& event : assets.scripts.events) name(event.actor);
+    for (const auto& event : assets.scripts->events) name(event.actor);
     mission.number = assets.stage.mission;
     mission.campaign = !assets.trial_setup;
     return mission;

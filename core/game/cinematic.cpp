@@ -102,7 +102,7 @@ Result<bool> Game::start_cinematic(uint8_t sequence) {
     int16_t s = sequence;
     if (assets.stage.index == kEndingStage && s == 0) s = int16_t(kEndingBase - record().score(kEndingStage).grade);
 
-    const auto marker = assets.scripts.cutscenes.sequence(s);
+    const auto marker = assets.scripts->cutscenes.sequence(s);
     if (!marker) return false;
 
     // The execution version of stage 10's scenes.
@@ -113,7 +113,7 @@ Result<bool> Game::start_cinematic(uint8_t sequence) {
                                std::end(kExecutionSequences);
 
     cinematic.commands.reset();
-    if (execution) cinematic.commands = cinematic::execution::commands(assets.scripts.cutscenes.commands);
+    if (execution) cinematic.commands = cinematic::execution::commands(assets.scripts->cutscenes.commands);
     cinematic.sequence = s;
     cinematic.pad = input;
     cinematic.stream = marker->value;
@@ -155,7 +155,7 @@ Result<bool> Game::start_cinematic(uint8_t sequence) {
 Result<bool> Game::cinematic_commands() {
     for (;;) {
         const std::vector<Command>& table =
-            cinematic.commands ? *cinematic.commands : assets.scripts.cutscenes.commands;
+            cinematic.commands ? *cinematic.commands : assets.scripts->cutscenes.commands;
         if (cinematic.position >= table.size()) return fail("Cinematic reached the table end without a wait command");
         // A copy: the actor and camera commands reach into the game.
         const Command command = table[cinematic.position];
@@ -184,7 +184,7 @@ Result<bool> Game::cinematic_commands() {
         } else if (const auto* caption = std::get_if<cmd::Text>(&command)) {
             cinematic.text.clear();
             if (caption->offset) {
-                const auto text = MORVEK_TRY(assets.scripts.cutscenes.text(*caption->offset));
+                const auto text = MORVEK_TRY(assets.scripts->cutscenes.text(*caption->offset));
                 cinematic.text.assign(text.begin(), text.end());
             }
             // Stage 10's tanka are switched by digit texts, never shown.
@@ -422,7 +422,7 @@ void Game::cinematic_text() {
     auto& c = cinematic;
     // A Japanese caption is drawn into video memory once per new text.
     if (c.text != c.laid_text) {
-        c.caption_image = assets.font.prepare_caption(c.text, assets.vram);
+        c.caption_image = assets.font->prepare_caption(c.text, assets.vram);
         c.laid_text = c.text;
     }
 
@@ -447,9 +447,9 @@ void Game::cinematic_text() {
         };
         const auto mapped = [](uint8_t b) { return b == 0x92 ? uint8_t(0x27) : b; };
         int32_t total = 0;
-        for (const uint8_t b : c.text) total += font.widths[glyph(mapped(b))];
+        for (const uint8_t b : c.text) total += font->widths[glyph(mapped(b))];
         const int32_t x0 = -(total / 2);
-        const uint16_t page = font.image.page;
+        const uint16_t page = font->image.page;
         const uint32_t depth = (page >> 7) & 3;
         // The console's variable shifts: a depth of 3 shifts by 31.
         const uint32_t down = 2 - depth;
@@ -471,11 +471,11 @@ void Game::cinematic_text() {
                 dy = -2;
             const uint8_t ch = mapped(b);
             const size_t g = glyph(ch);
-            const uint32_t cell_x = 64 * (page & 0xF) + w::srlv(font.image.uv[0], down) + 3 * (ch & 0xF);
-            const uint32_t cell_y = (font.image.uv[1] | ((page & 0x10) << 4)) + 16 * uint32_t(g / 16);
+            const uint32_t cell_x = 64 * (page & 0xF) + w::srlv(font->image.uv[0], down) + 3 * (ch & 0xF);
+            const uint32_t cell_y = (font->image.uv[1] | ((page & 0x10) << 4)) + 16 * uint32_t(g / 16);
             hud::Sprite sprite;
             sprite.image.page = uint16_t(0x20 | depth << 7 | ((cell_y >> 4) & 0x10) | ((cell_x >> 6) & 0xF));
-            sprite.image.clut = font.image.clut;
+            sprite.image.clut = font->image.clut;
             sprite.image.uv = {uint8_t(uint32_t(w::sllv(int32_t(cell_x), down)) & ((1u << (8 - depth)) - 1)),
                                uint8_t(cell_y & 0xFF)};
             sprite.image.width = uint16_t(width);
@@ -484,7 +484,7 @@ void Game::cinematic_text() {
             sprite.color = {127, 127, 127};
             c.sprites.push_back(sprite);
             drawing.bytes += kGlyphBytes;
-            x += font.widths[g];
+            x += font->widths[g];
         }
     }
 

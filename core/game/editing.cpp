@@ -36,7 +36,7 @@ int32_t saturated(int32_t a, int64_t d) {
 bool protected_identity(const morvek_assets::stage::MissionAssets& assets, int16_t identity) {
     for (const auto& story : assets.story_actors)
         if (story.kind == identity) return true;
-    for (const auto& event : assets.scripts.events)
+    for (const auto& event : assets.scripts->events)
         if (event.actor != 255 && event.actor == identity) return true;
     return false;
 }

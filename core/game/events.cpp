@@ -135,7 +135,8 @@ constexpr int16_t kRewritingKind = 141;
 constexpr uint8_t kRewrittenKind = 100;
 
 // Indices a state holds: one naming nothing is a message.
-Result<Event*> event_at(std::vector<Event>& events, size_t index) {
+template <class Events>
+auto event_at(Events& events, size_t index) -> Result<decltype(&events[0])> {
     if (index >= events.size()) return fail(morvek_assets::format("Stage event {} does not exist", index));
     return &events[index];
 }
@@ -143,7 +144,7 @@ Result<Event*> event_at(std::vector<Event>& events, size_t index) {
 }  // namespace
 
 Result<bool> Game::event_handoff(const events::Pending& pending) {
-    Event* e = MORVEK_TRY(event_at(assets.scripts.events, pending.event));
+    Event* e = MORVEK_TRY(event_at(assets.scripts.edit().events, pending.event));
     // Kept for the rest of the mission.
     if (player_actor().kind == 0 && e->mode == 5 && pending.target_kind == kRewritingKind)
         e->next_first = kRewrittenKind;
@@ -152,8 +153,8 @@ Result<bool> Game::event_handoff(const events::Pending& pending) {
     clock = pending.clock;
     const uint8_t kind = e->id;
     const uint8_t first = e->next_first, second = e->next_second;
-    events.update(0, first, assets.scripts.events, roster, player);
-    events.update(1, second, assets.scripts.events, roster, player);
+    events.update(0, first, assets.scripts->events, roster, player);
+    events.update(1, second, assets.scripts->events, roster, player);
     if (kind == events::kEndKind || kind == events::kDeathKind || kind == events::kLastDeathKind) {
         events.outcome = events.dying ? events::Outcome::GameOver : events::Outcome::Complete;
         events.dying = false;
@@ -178,8 +179,8 @@ Status Game::stage_events() {
                 if (events.time >= 0) events.outcome = events::Outcome::GameOver;
                 return {};
             }
-            events.update(0, events::kDeathKind, assets.scripts.events, roster, player);
-            events.update(1, events::kLastDeathKind, assets.scripts.events, roster, player);
+            events.update(0, events::kDeathKind, assets.scripts->events, roster, player);
+            events.update(1, events::kLastDeathKind, assets.scripts->events, roster, player);
             hero->status = State::Action;
             events.dying = true;
         }
@@ -189,7 +190,7 @@ Status Game::stage_events() {
         for (size_t s = 0; s < events.slots.size() && !handed_off; ++s) {
             if (!events.slots[s]) continue;
             const events::Slot slot = *events.slots[s];
-            const Event e = *MORVEK_TRY(event_at(assets.scripts.events, slot.event));
+            const Event e = *MORVEK_TRY(event_at(assets.scripts->events, slot.event));
             const actor::Actor* target = roster.get(slot.target);
             if (!target) return fail("Actor no longer exists");
             const actor::Actor& the_player = player_actor();

@@ -67,7 +67,7 @@ Result<Game> Game::with_random(morvek_assets::stage::MissionAssets assets,
     // 8: the item table's models go into the scene before the scenery's.
     game.items = items::Items::make(game.scene);
     game.construction = MORVEK_TRY(construction::Construction::create(game.assets, game.scene, game.math));
-    game.misc = misc::Misc::make(game.assets.misc, game.scene);
+    game.misc = misc::Misc::make(*game.assets.misc, game.scene);
     // 11: the collision table starts empty.
     const auto tables = MORVEK_TRY(morvek_assets::camera::CameraTables::load(executable));
     const auto& focus = game.assets.stage.focus;
@@ -82,10 +82,10 @@ Result<Game> Game::with_random(morvek_assets::stage::MissionAssets assets,
     // one) is refused here rather than breaking the game's invariant.
     if (game.roster.get(game.player) == nullptr) return morvek_assets::fail("The stage setup cast no player");
     MORVEK_TRY(game.player_actor().initialize_rendered(game.scene, game.math));
-    game.events = events::Events::make(game.assets.scripts.events, game.roster, game.player);
+    game.events = events::Events::make(game.assets.scripts->events, game.roster, game.player);
     if (game.assets.trial_setup) game.trial = trial::State{};
     game.hud = MORVEK_TRY(hud::Hud::create(executable));
-    MORVEK_TRY(game.hud.check(game.assets.images));
+    MORVEK_TRY(game.hud.check(*game.assets.images));
     // 18: the other parts keep their initial values.
     game.view = game.camera.view;
     game.visible_actors = {game.player};

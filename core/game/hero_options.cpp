@@ -277,9 +277,9 @@ Status Game::set_player_moveset(const std::optional<morvek_assets::executable::C
         }
         if (!moveset.moveset_character) {
             moveset.moveset_character = assets.characters.size();
-            assets.characters.push_back(*built);
+            assets.characters.edit().push_back(*built);
         }
-        assets.characters[*moveset.moveset_character] = *built;
+        assets.characters.edit()[*moveset.moveset_character] = *built;
         p.definition = *moveset.moveset_character;
     }
     std::vector<std::pair<int16_t, size_t>> overrides;

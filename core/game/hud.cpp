@@ -159,7 +159,7 @@ std::optional<Point> Hud::bandage_position(const actor::Actor& focus) {
 }
 
 morvek_assets::Status Hud::step(const actor::Actor& focus, int32_t strain, int32_t clock, const Context& context) {
-    const Images& images = context.assets.images;
+    const Images& images = *context.assets.images;
     const Image* strip = MORVEK_TRY(picture(images, kDigitImage));
     const Image* ring = MORVEK_TRY(picture(images, kHighlightImage));
 

@@ -56,10 +56,10 @@ struct Entry {
 // The object table in record order.
 std::vector<Entry> construction_list(const stage::MissionAssets& assets) {
     std::vector<Entry> list;
-    list.reserve(assets.stage_enemies.size() + assets.stage_pickups.size() + assets.misc.spawns.size());
+    list.reserve(assets.stage_enemies.size() + assets.stage_pickups.size() + assets.misc->spawns.size());
     for (const auto& enemy : assets.stage_enemies) list.push_back({enemy.slot, &enemy});
     for (const auto& [index, pickup] : assets.stage_pickups) list.push_back({index, &pickup});
-    for (const auto& spawn : assets.misc.spawns) list.push_back({spawn.placement, &spawn});
+    for (const auto& spawn : assets.misc->spawns) list.push_back({spawn.placement, &spawn});
     std::stable_sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
     return list;
 }
@@ -166,7 +166,7 @@ Result<Cast> construct(roster::Roster& roster, items::Items& items, misc::Misc& 
 
     // The layout's enemies, asleep until activated.
     const size_t watched = at(roster, player).root_model;
-    const std::vector<stage::Enemy> enemies = assets.enemies;
+    const std::vector<stage::Enemy> enemies = *assets.enemies;
     for (const stage::Enemy& enemy : enemies) {
         const size_t slot = MORVEK_TRY(roster.spawn(enemy.kind, vector(enemy.position), 0, world));
         actor::Actor& e = at(roster, slot);

@@ -63,7 +63,7 @@ Status Game::validate() const {
     }
 
     // Armed events are looked up by index; their actors by slot.
-    const size_t stage_events = assets.scripts.events.size();
+    const size_t stage_events = assets.scripts->events.size();
     for (const auto& slot : events.slots)
         if (slot && (slot->event >= stage_events || slot->target >= roster.slots.size()))
             return fail("Saved game arms a stage event it lacks");
@@ -72,7 +72,7 @@ Status Game::validate() const {
 
     // A running cinematic executes its commands and moves its actors.
     if (cinematic.active) {
-        const auto& commands = cinematic.commands ? *cinematic.commands : assets.scripts.cutscenes.commands;
+        const auto& commands = cinematic.commands ? *cinematic.commands : assets.scripts->cutscenes.commands;
         bool named = cinematic.position <= commands.size() && occupied(roster, cinematic.focus);
         for (const auto& c : cinematic.controlled)
             if (c && !occupied(roster, c->actor)) named = false;
@@ -97,9 +97,9 @@ Status Game::validate() const {
 
     // The props' leaf and lamp rows follow the stage's lists.
     const auto& stage_props = assets.misc;
-    if (misc.door_leaves.size() != stage_props.hinged.size() ||
-        misc.gate_leaves.size() != stage_props.hinged_alternate.size() ||
-        misc.lamp_nodes.size() != stage_props.sprites.size())
+    if (misc.door_leaves.size() != stage_props->hinged.size() ||
+        misc.gate_leaves.size() != stage_props->hinged_alternate.size() ||
+        misc.lamp_nodes.size() != stage_props->sprites.size())
         return fail("Saved game's stage props do not match the stage");
     return {};
 }
@@ -147,7 +147,7 @@ bool Game::same_scene(const Game& a, const Game& b) {
     if (!(x.stage == y.stage)) return false;
     if (x.trial_setup.has_value() != y.trial_setup.has_value()) return false;
     if (a.player_actor().kind != b.player_actor().kind) return false;
-    if (x.scripts.language != y.scripts.language) return false;
+    if (x.scripts->language != y.scripts->language) return false;
     if (x.placements != y.placements) return false;
     // Every geometry list a renderer keys its models on: the scenery and
     // stage objects, the character models, the item models, the weapon

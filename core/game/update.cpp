@@ -376,8 +376,8 @@ std::optional<int32_t> Game::death_wait_ticks() const {
     if (events.outcome != events::Outcome::Running || cinematic.active) return std::nullopt;
     const actor::Actor* p = roster.get(player);
     if (!p || p->health != 0) return std::nullopt;
-    if (events.dying && events.pending && events.pending->event < assets.scripts.events.size()) {
-        const uint8_t kind = assets.scripts.events[events.pending->event].id;
+    if (events.dying && events.pending && events.pending->event < assets.scripts->events.size()) {
+        const uint8_t kind = assets.scripts->events[events.pending->event].id;
         if (kind >= 1 && kind <= 3) return 1;
     }
     if (events.time >= 0 || events.slots[0] || events.slots[1]) return std::nullopt;

@@ -46,7 +46,7 @@ namespace {
 
 // The row of a door (`door`) or gate, none where the list lacks it.
 const morvek_assets::misc::Hinged* row_of(const MissionAssets& assets, bool door, uint64_t index) {
-    const auto& rows = door ? assets.misc.hinged : assets.misc.hinged_alternate;
+    const auto& rows = door ? assets.misc->hinged : assets.misc->hinged_alternate;
     return index < rows.size() ? &rows[index] : nullptr;
 }
 

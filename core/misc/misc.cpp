@@ -206,7 +206,7 @@ Status Misc::advance(int32_t update, World& world, bool full) {
         } else if constexpr (std::is_same_v<K, kind::Sprite>) {  // a lamp
             const int32_t r = random.next();
             const effects::Colour colour = grey(r % 60 + 98);
-            const auto& rows = world.assets.misc.sprites;
+            const auto& rows = world.assets.misc->sprites;
             if (k.index >= rows.size() || k.index >= lamp_nodes.size())
                 return fail(format("Lamp row {} missing", k.index));
             const auto [image, scale] = rows[k.index];

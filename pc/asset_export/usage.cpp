@@ -200,11 +200,11 @@ Json mission(const morvek_core::game::Game& game) {
         actors.push_back(std::move(actor));
     }
     Json environment = Json::array();
-    for (const auto& spawn : assets.misc.spawns) {
+    for (const auto& spawn : assets.misc->spawns) {
         Json entry = Json::object();
         entry["position"] = to_json(spawn.position);
         entry["record"] = to_json(spawn.placement);
-        entry["source"] = source(assets.misc, spawn.kind);
+        entry["source"] = source(*assets.misc, spawn.kind);
         environment.push_back(std::move(entry));
     }
     Json out = Json::object();

@@ -86,7 +86,7 @@ std::string own_caption(const morvek_core::game::Game& game) {
     const size_t markers = std::min(game.assets.tanka_images.size(), c.tanka.size());
     const auto shown = size_t(std::count(c.tanka.begin(), c.tanka.begin() + std::ptrdiff_t(markers), true));
     if (c.sprites.size() <= shown) return {};
-    const Language language = game.assets.scripts.language;
+    const Language language = game.assets.scripts->language;
     morvek_assets::ByteSpan bytes(c.text);
     if (language == Language::Japanese) bytes = bytes.first(std::min(bytes.size(), kJapaneseCaption));
     return morvek_assets::script::decode(language, bytes);
@@ -99,7 +99,7 @@ std::string chosen_caption(const morvek_core::game::Game& game, Language languag
     if (!c.active) return {};
     constexpr int16_t kLowest = std::numeric_limits<int16_t>::min();
     const int16_t frame = c.elapsed == kLowest ? kLowest : int16_t(c.elapsed - 1);
-    const auto& table = game.assets.scripts.subtitles[morvek_assets::script::language_index(language)];
+    const auto& table = game.assets.scripts->subtitles[morvek_assets::script::language_index(language)];
     return std::string(table.text(c.sequence, frame));
 }
 
@@ -161,7 +161,7 @@ std::vector<Text> game_text(const morvek_core::game::Game& game, bool show_hud, 
             if (auto digit = hud_digit(game, sprite)) out.push_back(std::move(*digit));
         }
     }
-    const Language language = game.assets.scripts.language;
+    const Language language = game.assets.scripts->language;
     std::string caption;
     if (!subtitle_language || *subtitle_language == language) {
         if (sharp_text) caption = own_caption(game);

@@ -36,7 +36,7 @@ Result<Source> first_game(const morvek_assets::AssetReader& game, uint64_t stage
     // the source's own.
     std::shared_ptr<const Parts> objects = std::move(mission.objects);
     out.parts = objects.use_count() == 1 ? std::move(objects) : std::make_shared<const Parts>(*objects);
-    out.names = std::move(mission.object_names);
+    out.names = std::move(mission.object_names.edit());
     out.vram = std::make_shared<const Vram>(std::move(mission.vram));
     return out;
 }

@@ -214,8 +214,8 @@ Result<std::vector<visuals::models::Scenery>> Editor::add_scenery(morvek_assets:
     if (project.scenery.empty()) return materials;
     // Built apart and put in at the end: a failure leaves the mission as it was.
     auto parts = std::make_shared<morvek_assets::stage::Parts>(*mission.objects);
-    std::vector<std::string> names = mission.object_names;
-    std::vector<morvek_assets::stage::Placement> placements = mission.placements;
+    std::vector<std::string> names = *mission.object_names;
+    std::vector<morvek_assets::stage::Placement> placements = *mission.placements;
     std::map<custom::Model, uint32_t> custom_parts;
     std::shared_ptr<const morvek_assets::texture::Vram> custom_image;
     for (size_t i = 0; i < project.scenery.size(); ++i) {

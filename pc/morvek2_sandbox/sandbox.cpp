@@ -154,7 +154,7 @@ Result<MissionAssets> Sandbox::mission(const morvek_assets::game::GameAssets& as
     m.map = std::make_shared<const morvek_assets::stage::Parts>(std::move(scenery));
 
     // One turned copy per model and x rotation.
-    m.placements.clear();
+    m.placements.edit().clear();
     std::map<std::pair<uint32_t, int16_t>, uint32_t> copies;
     const size_t originals = objects.size();
     for (const auto& placed : level.objects.statics) {
@@ -171,10 +171,10 @@ Result<MissionAssets> Sandbox::mission(const morvek_assets::game::GameAssets& as
             }
             part = found->second;
         }
-        m.placements.push_back({part, true, placed.position, int32_t(placed.rotation[1])});
+        m.placements.edit().push_back({part, true, placed.position, int32_t(placed.rotation[1])});
     }
-    m.object_names.clear();
-    for (size_t i = 0; i < objects.size(); ++i) m.object_names.push_back(format("Morvek 2 object {}", i));
+    m.object_names.edit().clear();
+    for (size_t i = 0; i < objects.size(); ++i) m.object_names.edit().push_back(format("Morvek 2 object {}", i));
     m.objects = std::make_shared<const morvek_assets::stage::Parts>(std::move(objects));
     // A copy converts: the sandbox stays as it was.
     morvek_assets::morvek2::collision::Collision collision = *level.collision;
@@ -184,19 +184,19 @@ Result<MissionAssets> Sandbox::mission(const morvek_assets::game::GameAssets& as
     m.stage.title = format("Morvek 2 map {} \xE2\x80\x94 sandbox", level.index);
     m.stage.folder = format("morvek2/map{}", level.index);
     if (layout) m.stage.folder += format("/seq{}", layout->sequence);
-    m.enemies.clear();
+    m.enemies.edit().clear();
     m.stage_enemies.clear();
     m.stage_pickups.clear();
     m.pickups.clear();
-    m.story_actors.clear();
-    m.stage_con.clear();
-    m.layout_bytes.clear();
-    m.misc.spawns.clear();
+    m.story_actors.edit().clear();
+    m.stage_con.edit().clear();
+    m.layout_bytes.edit().clear();
+    m.misc.edit().spawns.clear();
     m.map_image.page = 0;
     m.map_image.clut = 0;
     m.layouts.reset();
-    m.scripts.events.clear();
-    m.scripts.cutscenes = MORVEK_TRY(morvek_assets::script::Cutscenes::parse(morvek_assets::Bytes{0xFF, 0xFF}));
+    m.scripts.edit().events.clear();
+    m.scripts.edit().cutscenes = MORVEK_TRY(morvek_assets::script::Cutscenes::parse(morvek_assets::Bytes{0xFF, 0xFF}));
     return m;
 }
 
@@ -236,7 +236,7 @@ Result<Game> Sandbox::load(const morvek_assets::game::GameAssets& assets, const 
             guard.position = {actor.position[0], *floor, actor.position[2]};
             guard.facing = actor.facing();
             for (const auto& point : actor.waypoints) guard.patrol.push_back({{point.x, 0, point.z}, point.wait});
-            m.enemies.push_back(std::move(guard));
+            m.enemies.edit().push_back(std::move(guard));
             const auto wearer = std::find_if(characters.begin(), characters.end(), [&](const Character& c) {
                 return std::find(c.kinds.begin(), c.kinds.end(), actor.kind) != c.kinds.end();
             });

@@ -82,7 +82,7 @@ std::vector<uint8_t> plan_inventory(const config::Document& document, Source sou
 std::set<int16_t> protected_kinds(const morvek_assets::stage::MissionAssets& assets) {
     std::set<int16_t> kinds;
     for (const auto& actor : assets.story_actors) kinds.insert(actor.kind);
-    for (const auto& event : assets.scripts.events)
+    for (const auto& event : assets.scripts->events)
         if (event.actor != kNoEventActor) kinds.insert(int16_t(event.actor));
     return kinds;
 }

@@ -66,7 +66,7 @@ inline std::span<const morvek_core::actor::trail::Trail> free_trails(const Game&
 // caption drawn as one image, else one per byte that is not a line feed.
 CaptionLines caption_glyphs(const Game& game);
 inline std::optional<morvek_assets::script::Language> caption_language(const Game& game) {
-    return game.assets.scripts.language;
+    return game.assets.scripts->language;
 }
 // While set, a tile mission's candle sprites are not drawn: once its result
 // begins, the last running update's markers stay off the result.

@@ -241,11 +241,27 @@ Status Recorder::append_cached(bool share) {
 }
 
 Status Recorder::append_shared(const Held& value) {
+    namespace memo = morvek_assets::checkpoint::memo;
     MORVEK_TRY(count());
-    if (cursor < cached.size() && cached[cursor].kept->matches(value)) return append_cached(true);
+    const memo::Stamp now = value.stamp();
+    if (cursor < cached.size()) {
+        Cached& entry = cached[cursor];
+        const bool unwritten = now.owner != nullptr && entry.met.owner == now.owner && now.stamp < entry.epoch;
+        // Checked, the value is compared anyway and a stamp that held over
+        // a change is counted.
+        const bool verify = unwritten && memo::verify_stamps.load(std::memory_order_relaxed);
+        if ((unwritten && !verify) || entry.kept->matches(value)) {
+            entry.met = now;
+            entry.epoch = memo::current_stamp();
+            return append_cached(true);
+        }
+        if (verify) memo::missed_stamps.fetch_add(1, std::memory_order_relaxed);
+    }
     morvek_assets::Bytes form = value.encode();
     const size_t cost = value.record_size() + 2 * form.size();
     Cached entry{value.keep(), std::make_shared<const Resource>(Resource::create(std::move(form), true)), cost};
+    entry.met = now;
+    entry.epoch = morvek_assets::checkpoint::memo::current_stamp();
     if (cursor == cached.size())
         cached.push_back(std::move(entry));
     else

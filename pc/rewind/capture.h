@@ -44,6 +44,10 @@ struct Cached {
     std::unique_ptr<morvek_assets::checkpoint::Held> kept;  // a copy of the value, or of the pointer
     std::shared_ptr<const Resource> resource;              // its binary form
     size_t cost = 0;                                       // estimated bytes the entry holds
+    // A stamped value's stamp when it last matched, and the epoch then: a
+    // stamp older than that epoch means nothing wrote the value since.
+    morvek_assets::checkpoint::memo::Stamp met;
+    uint64_t epoch = 0;
 
     Cached(std::unique_ptr<morvek_assets::checkpoint::Held> kept, std::shared_ptr<const Resource> resource,
            size_t cost);

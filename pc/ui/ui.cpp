@@ -155,7 +155,7 @@ void build(render_effects::Geometry& out, const campaign::Campaign& campaign, bo
         drawn.reserve(shown.size());
         for (Line& line : shown) drawn.push_back({std::move(line.text), line.x, line.y, line.color});
     }
-    out.append(render_effects::panel(campaign.game.assets.font, drawn));
+    out.append(render_effects::panel(*campaign.game.assets.font, drawn));
 }
 
 std::string time(int32_t updates) {

@@ -26,7 +26,7 @@ Region Region::find(const Vram& vram, uint16_t page, uint16_t palette, std::arra
     const auto [u_min, v_min, u_max, v_max] = bounds;
     std::optional<Region> choice;
     int64_t best = 0;
-    for (auto it = vram.images.rbegin(); it != vram.images.rend(); ++it) {
+    for (auto it = vram.images->rbegin(); it != vram.images->rend(); ++it) {
         const auto& image = *it;
         if (depth(image.page) != mode || (mode != 2 && image.clut != palette)) continue;
         const int64_t x0 = (int64_t(image.page & 0xF) * 64 - px) * per_word + image.uv[0];

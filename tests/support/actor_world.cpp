@@ -227,7 +227,7 @@ void EffectWorld::place(const morvek_assets::misc::Misc& stage) {
             for (const auto& model : row.models)
                 if (model) leaves = std::max(leaves, *model + 1);
     assets.objects = std::make_shared<const morvek_assets::stage::Parts>(size_t(leaves));
-    props = morvek_core::misc::Misc::make(assets.misc, scene);
+    props = morvek_core::misc::Misc::make(*assets.misc, scene);
     actor::Context w = world_context();
     for (const auto& spawn : stage.spawns) props.spawn(spawn, w);
 }
@@ -371,9 +371,9 @@ morvek_assets::stage::MissionAssets mission_assets() {
               {kDragonKind, clip::kFire}}}) {
         auto motions = human;
         motions.insert(motions.begin(), {0x0700, attack});
-        m.characters.push_back(character_definition(kind, 0, 240, 60, std::move(motions)));
+        m.characters.edit().push_back(character_definition(kind, 0, 240, 60, std::move(motions)));
     }
-    m.characters.push_back(character_definition(kDrawnKind, 0, 240, 60, human));
+    m.characters.edit().push_back(character_definition(kDrawnKind, 0, 240, 60, human));
 
     morvek_assets::stage::CharacterModels models;
     for (int16_t kind : {kHeroKind, kGuardKind, kStoryKind, kBossKind, kLowKind, kMedicKind, kCitizenKind,
@@ -843,7 +843,7 @@ constexpr int16_t kRiceThrowClip = 143;  // 20 frames
 
 morvek_assets::stage::MissionAssets item_assets() {
     morvek_assets::stage::MissionAssets m = mission_assets();
-    std::vector<Character> characters = m.characters;
+    std::vector<Character> characters = *m.characters;
     for (Character& c : characters)
         if (c.kind == kHeroKind || c.kind == kGuardKind) {
             c.motions.push_back({0x0F02, kUseItemClip});
@@ -885,10 +885,10 @@ morvek_assets::stage::MissionAssets item_assets() {
     for (uint32_t n : morvek_core::items::kDrawModels) numbered[n] = {strip_geometry(4)};
     m.item_models = std::make_shared<const morvek_assets::stage::NumberedModels>(std::move(numbered));
 
-    m.images.resize(62);
-    for (size_t i = 0; i < m.images.size(); ++i) m.images[i].width = uint16_t(8 + i);
-    m.images[morvek_core::items::kSightImage].width = kSightWidth;
-    m.images[morvek_core::items::kSightImage].height = kSightHeight;
+    m.images.edit().resize(62);
+    for (size_t i = 0; i < m.images.size(); ++i) m.images.edit()[i].width = uint16_t(8 + i);
+    m.images.edit()[morvek_core::items::kSightImage].width = kSightWidth;
+    m.images.edit()[morvek_core::items::kSightImage].height = kSightHeight;
     return m;
 }
 

@@ -1069,7 +1069,7 @@ Result<stage::MissionAssets> MissionKit::mission_assets(uint16_t hero, uint32_t 
                                                                  morvek_assets::script::Language::English, 0));
     if (assets.layouts && assets.layouts->size() > layouts) assets.layouts->resize(layouts);
     if (missing_definition)
-        std::erase_if(assets.characters, [&](const exe::Character& c) { return c.kind == *missing_definition; });
+        std::erase_if(assets.characters.edit(), [&](const exe::Character& c) { return c.kind == *missing_definition; });
     return assets;
 }
 
@@ -1096,7 +1096,7 @@ Result<stage::MissionAssets> MissionKit::tile_mission_assets(morvek_assets::tria
     assets.terrain = MORVEK_TRY(morvek_assets::terrain::AreaMap::parse(write_acm({plain_row(100, nodes)})));
     for (const auto& [cell, object] : setup.ornaments) {
         if (object >= assets.placements.size()) continue;  // left for the refusal
-        assets.placements[object].position = {2000 * cell.x + 1000, 0, -2000 * cell.z - 1000};
+        assets.placements.edit()[object].position = {2000 * cell.x + 1000, 0, -2000 * cell.z - 1000};
         if (std::find(setup.marked.begin(), setup.marked.end(), object) == setup.marked.end())
             setup.marked.push_back(object);
     }
@@ -1112,7 +1112,7 @@ Result<stage::MissionAssets> MissionKit::tile_mission_assets(morvek_assets::tria
             continue;
         exe::Character added = copied;
         added.kind = kind;
-        assets.characters.push_back(added);
+        assets.characters.edit().push_back(added);
         models[kind] = models.at(kGuardKind);
     }
     assets.models = std::make_shared<const stage::CharacterModels>(std::move(models));
@@ -1156,11 +1156,11 @@ Result<morvek_core::game::Game> MissionKit::game(uint32_t seed, uint16_t hero, u
 void MissionKit::install(ActorWorld& world, stage::MissionAssets assets) {
     world.assets = std::move(assets);
     world.use_terrain(world.assets.terrain);
-    world.props = morvek_core::misc::Misc::make(world.assets.misc, world.scene);
+    world.props = morvek_core::misc::Misc::make(*world.assets.misc, world.scene);
 }
 
 morvek_assets::Status MissionKit::use_cutscene(morvek_core::game::Game& game, const Bytes& script) {
-    game.assets.scripts.cutscenes = MORVEK_TRY(morvek_assets::script::Cutscenes::parse(script));
+    game.assets.scripts.edit().cutscenes = MORVEK_TRY(morvek_assets::script::Cutscenes::parse(script));
     return {};
 }
 
@@ -1169,8 +1169,8 @@ void MissionKit::start_scene(morvek_core::game::Game& game) {
     start.actor = 255;
     start.param = 1;
     start.next_first = start.next_second = 255;
-    game.assets.scripts.events = {start};
-    game.events = morvek_core::game::events::Events::make(game.assets.scripts.events, game.roster, game.player);
+    game.assets.scripts.edit().events = {start};
+    game.events = morvek_core::game::events::Events::make(game.assets.scripts.edit().events, game.roster, game.player);
 }
 
 void MissionKit::set_sword_guards(size_t count) {
@@ -1293,19 +1293,19 @@ morvek_core::game::Game posed_game() {
     morvek_assets::stage::Parts objects(4);
     for (size_t i = 0; i < objects.size(); ++i) objects[i].geometry = {kit_geometry(int16_t(600 + i))};
     assets.objects = std::make_shared<const morvek_assets::stage::Parts>(objects);
-    assets.placements.clear();
+    assets.placements.edit().clear();
     for (uint32_t i = 0; i < 4; ++i) {
         morvek_assets::stage::Placement p;
         p.part = i;
         p.position = {int32_t(10000 + i), i == 2 ? 1000000 : -int32_t(i), int32_t(i)};
         p.facing = int32_t(256 * i);
-        assets.placements.push_back(p);
+        assets.placements.edit().push_back(p);
     }
     assets.trial_setup = morvek_assets::trial::setup::Setup{};
     assets.trial_setup->marked = {1, 2};
 
-    assets.misc.hinged = {morvek_assets::misc::Hinged{{0, 1}, 1000}};
-    assets.misc.hinged_alternate = {morvek_assets::misc::Hinged{{2, std::nullopt}, 500}};
+    assets.misc.edit().hinged = {morvek_assets::misc::Hinged{{0, 1}, 1000}};
+    assets.misc.edit().hinged_alternate = {morvek_assets::misc::Hinged{{2, std::nullopt}, 500}};
     g.misc.objects.clear();
     morvek_core::misc::Object door;
     door.position = {2000, -100, -3000};
@@ -1325,7 +1325,7 @@ morvek_core::game::Game effects_game() {
     namespace ef = morvek_core::effects;
     morvek_core::game::Game g = posed_game();
     g.view = {};
-    auto& images = g.assets.images;
+    auto& images = g.assets.images.edit();
     images.assign(61, {});
     for (size_t i = 0; i < images.size(); ++i) {
         images[i].width = uint16_t(i + 1);
@@ -1447,7 +1447,7 @@ morvek_core::game::Game export_game() {
             }
         const auto uploaded = assets.vram.upload_tim(tim(2, {block}));
         EXPECT_TRUE(uploaded.ok()) << uploaded.error();
-        return assets.vram.images.back();
+        return assets.vram.images->back();
     };
     const auto a = upload(960, 16, 8, 0x1000, true);
     upload(976, 8, 8, 0x2000, false);
@@ -1528,18 +1528,18 @@ morvek_core::game::Game export_game() {
                                     flat_node(-1900, 1990, -1890, 2010, 40, 0x80),
                                     flat_node(-1970, 1990, -1960, 2010, 11, 0x20)}}});
 
-    assets.images.push_back(a);
-    assets.images.push_back(c);
+    assets.images.edit().push_back(a);
+    assets.images.edit().push_back(c);
     morvek_assets::executable::Character nobody;
     nobody.kind = 999;
     nobody.name = "Nobody";
-    assets.characters.push_back(nobody);
+    assets.characters.edit().push_back(nobody);
 
     auto& misc = assets.misc;
-    misc.hinged = {{.models = {3, std::nullopt}}};
-    misc.hinged_alternate = {{.models = {std::nullopt, 1}}};
-    misc.sprites = {{9, 0}};
-    misc.spawns.clear();
+    misc.edit().hinged = {{.models = {3, std::nullopt}}};
+    misc.edit().hinged_alternate = {{.models = {std::nullopt, 1}}};
+    misc.edit().sprites = {{9, 0}};
+    misc.edit().spawns.clear();
     const std::vector<morvek_assets::misc::Kind> kinds = {
         kind::Plain{},
         kind::Parameters{{1, 2}},
@@ -1553,7 +1553,8 @@ morvek_core::game::Game export_game() {
         kind::HingedPrimary{.yaw = 0, .index = 5},
     };
     for (size_t i = 0; i < kinds.size(); ++i)
-        misc.spawns.push_back({.placement = 40 + i, .position = {int32_t(i), -int32_t(i), 1000}, .kind = kinds[i]});
+        misc.edit().spawns.push_back(
+            {.placement = 40 + i, .position = {int32_t(i), -int32_t(i), 1000}, .kind = kinds[i]});
     return g;
 }
 

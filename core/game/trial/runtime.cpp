@@ -225,7 +225,7 @@ Status floors(Game& g) {
             uint16_t held = node.division;
             if (object >= g.assets.placements.size() || object >= g.construction->objects.size())
                 return fail("Invalid tile-mission setup");
-            auto& position = g.assets.placements[object].position;
+            auto& position = g.assets.placements.edit()[object].position;
             const math::Vector3<int32_t> sound_at{position[0], position[1], position[2]};
             if (s % kCreakEvery == 0) g.effects.sounds.emplace_back(sound_at, kCreakSound);
             s = w::add16(s, kSinkStep);

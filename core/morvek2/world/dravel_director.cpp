@@ -57,7 +57,7 @@ bool protected_actor(const game::Game& game, size_t index, const MainActor& a) {
     const int16_t identity = tag(a);
     for (const auto& story : game.assets.story_actors)
         if (story.kind == identity) return true;
-    for (const auto& event : game.assets.scripts.events) {
+    for (const auto& event : game.assets.scripts->events) {
         if (event.actor == kPlayerTag ? index == game.player : int16_t(event.actor) == identity) return true;
     }
     return false;
@@ -96,7 +96,7 @@ Status contacts(World& world) {
 
 // The command table the running cinematic reads.
 const std::vector<morvek_assets::script::Command>& commands(const game::Game& game) {
-    return game.cinematic.commands ? *game.cinematic.commands : game.assets.scripts.cutscenes.commands;
+    return game.cinematic.commands ? *game.cinematic.commands : game.assets.scripts->cutscenes.commands;
 }
 
 // The scrolls of both games match by the rectangle of the picture they move.
@@ -154,7 +154,7 @@ Result<Director> Director::create(game::Game game, World& world, const assets::A
         bindings[i] = a;
     }
 
-    for (auto& event : game.assets.scripts.events) {
+    for (auto& event : game.assets.scripts.edit().events) {
         if (event.mode != kHealthObjective || event.value <= 0) continue;
         const std::optional<size_t> i = named_actor(game, event.actor);
         if (!i || *i >= bindings.size() || !bindings[*i]) continue;
@@ -421,7 +421,7 @@ void Director::refresh_actor_health(size_t agent, int16_t full_health) {
     MainActor* a = game.roster.get_mut(i);
     if (a == nullptr || a->max_health == full_health || a->max_health <= 0 || full_health <= 0) return;
     const uint16_t old = uint16_t(a->max_health);
-    for (auto& event : game.assets.scripts.events) {
+    for (auto& event : game.assets.scripts.edit().events) {
         if (event.mode != kHealthObjective || event.value <= 0 || named_actor(game, event.actor) != i) continue;
         const uint32_t product = uint32_t(uint16_t(event.value)) * uint16_t(full_health);
         event.value = int16_t(std::clamp<uint32_t>(product / old, 1, 32767));

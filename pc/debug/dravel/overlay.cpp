@@ -126,7 +126,7 @@ int32_t low_bound(int16_t c) { return c < 1 ? 1000 * int32_t(c) - 999 : 1000 * i
 int32_t high_bound(int16_t c) { return c < 0 ? 1000 * int32_t(c) : 1000 * int32_t(c) + 999; }
 
 void regions(Builder& b, const Game& game) {
-    for (const auto& e : game.assets.scripts.events) {
+    for (const auto& e : game.assets.scripts->events) {
         Vec3 min, max;
         if (e.mode == 1) {
             min = {float(low_bound(e.x[0])), float(low_bound(e.y[0])), float(low_bound(e.z[0]))};

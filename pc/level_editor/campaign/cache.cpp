@@ -69,7 +69,7 @@ Result<Cache> first_game(const morvek_assets::game::GameAssets& game, const sour
     }
     c.start = a.stage.focus;
     c.facing = int16_t(a.stage.start_facing());
-    c.props = a.placements;
+    c.props = *a.placements;
     for (const auto& pickup : a.pickups) {
         Pickup p;
         p.kind = pickup.kind;
@@ -114,7 +114,7 @@ Result<Cache> second_game(const morvek_assets::game::GameAssets& game, const sou
     cache.models = std::move(actors.models);
     c.start = sandbox.layout->start;
     c.facing = int16_t(sandbox.layout->facing);
-    c.props = cache.assets.placements;
+    c.props = *cache.assets.placements;
     for (const auto& pickup : cache.assets.pickups) {
         Pickup p;
         p.kind = pickup.kind;
@@ -219,11 +219,11 @@ Result<MissionAssets> Cache::build(const Campaign& edits) const {
     }
     m.stage.focus = edits.start;
     m.stage.aux = uint64_t(int64_t(edits.facing));
-    m.enemies.clear();
+    m.enemies.edit().clear();
     for (const Actor& actor : edits.actors) {
         if (!actor.enabled || actor.story) continue;
-        m.enemies.push_back(actor.spawn);
-        m.enemies.back().slot = uint32_t(m.enemies.size() - 1);
+        m.enemies.edit().push_back(actor.spawn);
+        m.enemies.edit().back().slot = uint32_t(m.enemies.size() - 1);
     }
     m.placements = edits.props;
     const size_t parts = m.object_parts().size();
@@ -234,17 +234,17 @@ Result<MissionAssets> Cache::build(const Campaign& edits) const {
     m.orvan_terrain.reset();
     m.stage_enemies.clear();
     m.stage_pickups.clear();
-    m.misc.spawns.clear();
-    m.stage_con.clear();
-    m.layout_bytes.clear();
-    m.story_actors.clear();
+    m.misc.edit().spawns.clear();
+    m.stage_con.edit().clear();
+    m.layout_bytes.edit().clear();
+    m.story_actors.edit().clear();
     for (const Actor& actor : edits.actors)
         if (actor.enabled && actor.story)
-            m.story_actors.push_back(
+            m.story_actors.edit().push_back(
                 {actor.spawn.kind, actor.spawn.position, actor.spawn.facing, actor.spawn.think});
     m.layouts.reset();
-    m.scripts.events.clear();
-    m.scripts.cutscenes = MORVEK_TRY(morvek_assets::script::Cutscenes::parse(morvek_assets::Bytes{0xFF, 0xFF}));
+    m.scripts.edit().events.clear();
+    m.scripts.edit().cutscenes = MORVEK_TRY(morvek_assets::script::Cutscenes::parse(morvek_assets::Bytes{0xFF, 0xFF}));
     return m;
 }
 

@@ -75,7 +75,7 @@ void Editor::campaign_scenery(ImGuiContext& context) {
         "These placements use the campaign's own object library. Solid walls and floors are edited separately under "
         "Terrain.");
     // b.
-    const std::vector<std::string>* names = campaign_cache ? &campaign_cache->assets.object_names : nullptr;
+    const std::vector<std::string>* names = campaign_cache ? &*campaign_cache->assets.object_names : nullptr;
     ImGui::BeginChild("##props", ImVec2(0, std::min(180.0f, ImGui::GetFrameHeightWithSpacing() * float(props.size()) + 8)),
                       false);
     for (size_t i = 0; i < props.size(); ++i) {

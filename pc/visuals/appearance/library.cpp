@@ -149,7 +149,7 @@ morvek_assets::Result<bool> Library::apply_player(morvek_core::game::Game& game,
     using Voice = std::shared_ptr<const morvek_assets::audio::voice::VoiceSet>;
     const bool player_movement = settings.model_moveset_options.player_movement;
     const bool no_idle_taunts = settings.model_moveset_options.no_idle_taunts;
-    const size_t language = morvek_assets::script::language_index(game.assets.scripts.language);
+    const size_t language = morvek_assets::script::language_index(game.assets.scripts->language);
     const Body* moves = MORVEK_TRY(moveset(settings));
     const Body* weapons = MORVEK_TRY(weapon(settings.weapon_model));
     const Voice chosen = MORVEK_TRY(voice_in(settings.voice_model, language));

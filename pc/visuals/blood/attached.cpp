@@ -140,7 +140,7 @@ render_effects::Geometry Blood::animated_geometry(const morvek_core::game::Game&
         // Without the game's first sprite the textured drops keep the modern look.
         const morvek_core::math::Matrix& camera = view.camera ? *view.camera : presented ? presented->view : game.view;
         std::optional<OriginalTexture> sprite;
-        if (!game.assets.images.empty()) sprite = render_effects::QuadTexture::of(game.assets.images.front());
+        if (!game.assets.images.empty()) sprite = render_effects::QuadTexture::of(game.assets.images->front());
         append_drops(camera, view.blend, sprite, vertices);
     }
     render_effects::Geometry out;

@@ -123,7 +123,7 @@ morvek_assets::Status visit_stage_parts(const morvek_core::game::Game& game, con
         const auto* gate = std::get_if<kind::HingedAlternate>(&object.kind);
         if (!door && !gate) continue;
         const uint64_t definition = door ? door->index : gate->index;
-        const auto& rows = door ? assets.misc.hinged : assets.misc.hinged_alternate;
+        const auto& rows = door ? assets.misc->hinged : assets.misc->hinged_alternate;
         if (definition >= rows.size()) return fail(format("Missing door definition {}", definition));
         const auto& row = rows[definition];
         const Matrix base{game.math.rotate_yxz({0, door ? door->yaw : gate->yaw, 0}), object.position};

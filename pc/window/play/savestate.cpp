@@ -48,7 +48,7 @@ private:
 bool same_sandbox(const Game& running, const Game& recorded) {
     const auto& a = running.assets;
     const auto& b = recorded.assets;
-    return a.sandbox_vram && a.stage == b.stage && a.scripts.language == b.scripts.language &&
+    return a.sandbox_vram && a.stage == b.stage && a.scripts->language == b.scripts->language &&
            morvek_assets::same_content(*a.sandbox_vram, *b.sandbox_vram);
 }
 

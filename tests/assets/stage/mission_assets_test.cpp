@@ -39,7 +39,7 @@ using morvek_test::share;
 // A record with something in every field.
 MissionAssets sample() {
     MissionAssets m;
-    m.misc.sprites = {{3, -7}};
+    m.misc.edit().sprites = {{3, -7}};
     m.stage = game::Stage{4, 5, "Castle", "ST04", {1, 2, 3}, 6, 7};
     m.map = share(Parts{part({faces({4})})});
     m.map_image = texture::Image{0x1C, 0x7C00, {0, 128}, 64, 64};
@@ -54,7 +54,7 @@ MissionAssets sample() {
     m.vram.revision = 3;
     m.vram.images = {texture::Image{1, 2, {3, 4}, 5, 6}};
     m.images = {texture::Image{0x10, 0, {0, 0}, 32, 32}, texture::Image{0x11, 0x40, {8, 8}, 16, 16}};
-    m.images.resize(62);
+    m.images.edit().resize(62);
     m.characters = {executable::Character{0, {1, 2, 3, 400, 1800}, "VENDARYO", {{0x100, 7}}},
                     executable::Character{169, {0, 0, 0, 300, 300}, "KAGE", {}}};
     m.models = share(CharacterModels{{0, {part({faces({3})})}}, {169, {part({}), part({}, 1)}}});
@@ -69,7 +69,7 @@ MissionAssets sample() {
     m.registrations = {{0x100, 7}, {0x501, -32768}};
     m.weapons.names = {{19, "KATANA"}};
     m.weapons.attacks = {weapon::Attack{-1, 0, 0, 0, 0, 0, 0, 0}};
-    m.death_events[2] = {executable::DeathEvent{3, 4, {1, 2}}};
+    m.death_events.edit()[2] = {executable::DeathEvent{3, 4, {1, 2}}};
     m.item_models = share(NumberedModels{{20, {}}, {21, {}}, {25, {faces({3})}}, {26, {}}, {27, {}}, {28, {}}});
     Enemy e;
     e.slot = 4;
@@ -88,9 +88,9 @@ MissionAssets sample() {
     m.layout_bytes = {4, 5};
     m.layout = 1;
     m.layouts = std::vector<Layout>{Layout{0, {1}, {}, {}}, Layout{1, {4, 5}, {e}, {}}, Layout{2, {}, {}, {}}};
-    m.scripts.language = script::Language::French;
-    m.scripts.events = {script::Event{1, 2, 3, 4, 255, 6, 7, {1, 2}, {3, 4}, {5, 6}}};
-    m.font.widths[0] = 9;
+    m.scripts.edit().language = script::Language::French;
+    m.scripts.edit().events = {script::Event{1, 2, 3, 4, 255, 6, 7, {1, 2}, {3, 4}, {5, 6}}};
+    m.font.edit().widths[0] = 9;
     m.tanka_images = {texture::Image{9, 9, {9, 9}, 9, 9}};
     return m;
 }
@@ -116,20 +116,20 @@ TEST(MissionAssetsRecord, EqualityComparesEveryFieldAndSharedPartsByContent) {
     using Edit = std::function<void(MissionAssets&)>;
     const std::vector<std::pair<const char*, Edit>> edits = {
         {"trial_setup", [](MissionAssets& x) { x.trial_setup.emplace(); }},
-        {"misc", [](MissionAssets& x) { x.misc.sprites.clear(); }},
+        {"misc", [](MissionAssets& x) { x.misc.edit().sprites.clear(); }},
         {"stage", [](MissionAssets& x) { x.stage.folder = "ST05"; }},
         {"map", [](MissionAssets& x) { x.map = share(Parts{}); }},
         {"map_image", [](MissionAssets& x) { x.map_image.width = 1; }},
         {"map_placement", [](MissionAssets& x) { x.map_placement.center[1] = 0; }},
         {"objects", [](MissionAssets& x) { x.objects = share(Parts{x.objects->front()}); }},
-        {"object_names", [](MissionAssets& x) { x.object_names.pop_back(); }},
-        {"placements", [](MissionAssets& x) { x.placements[2].cloned = false; }},
+        {"object_names", [](MissionAssets& x) { x.object_names.edit().pop_back(); }},
+        {"placements", [](MissionAssets& x) { x.placements.edit()[2].cloned = false; }},
         {"terrain", [](MissionAssets& x) { x.terrain = terrain::AreaMap{}; }},
         {"orvan_terrain", [](MissionAssets& x) { x.orvan_terrain.reset(); }},
         {"vram", [](MissionAssets& x) { x.vram.pixels.set(7, 0); }},
         {"sandbox_vram", [](MissionAssets& x) { x.sandbox_vram = share(texture::Vram{}); }},
-        {"images", [](MissionAssets& x) { x.images.pop_back(); }},
-        {"characters", [](MissionAssets& x) { x.characters[1].name = "KAGE2"; }},
+        {"images", [](MissionAssets& x) { x.images.edit().pop_back(); }},
+        {"characters", [](MissionAssets& x) { x.characters.edit()[1].name = "KAGE2"; }},
         {"models", [](MissionAssets& x) { x.models = share(CharacterModels{{0, {}}}); }},
         {"imported_models",
          [](MissionAssets& x) {
@@ -149,22 +149,22 @@ TEST(MissionAssetsRecord, EqualityComparesEveryFieldAndSharedPartsByContent) {
         {"motions", [](MissionAssets& x) { x.motions = share(Clips{}); }},
         {"registrations", [](MissionAssets& x) { x.registrations[1].clip = 0; }},
         {"weapons", [](MissionAssets& x) { x.weapons.names.clear(); }},
-        {"death_events", [](MissionAssets& x) { x.death_events[2].clear(); }},
+        {"death_events", [](MissionAssets& x) { x.death_events.edit()[2].clear(); }},
         {"item_models", [](MissionAssets& x) { x.item_models = share(NumberedModels{{25, {}}}); }},
-        {"enemies", [](MissionAssets& x) { x.enemies[0].think = 0; }},
+        {"enemies", [](MissionAssets& x) { x.enemies.edit()[0].think = 0; }},
         {"stage_enemies", [](MissionAssets& x) { x.stage_enemies[0].slot = 3; }},
         {"stage_pickups", [](MissionAssets& x) { x.stage_pickups[0].first = 6; }},
         {"pickups", [](MissionAssets& x) { x.pickups.clear(); }},
         {"hero_stage_kind", [](MissionAssets& x) { x.hero_stage_kind = 0; }},
         {"stage_kinds", [](MissionAssets& x) { x.stage_kinds[1] = 14; }},
         {"reinforcements", [](MissionAssets& x) { x.reinforcements[1].emplace(); }},
-        {"story_actors", [](MissionAssets& x) { x.story_actors[0].kind = 2; }},
-        {"stage_con", [](MissionAssets& x) { x.stage_con.clear(); }},
-        {"layout_bytes", [](MissionAssets& x) { x.layout_bytes.push_back(0); }},
+        {"story_actors", [](MissionAssets& x) { x.story_actors.edit()[0].kind = 2; }},
+        {"stage_con", [](MissionAssets& x) { x.stage_con.edit().clear(); }},
+        {"layout_bytes", [](MissionAssets& x) { x.layout_bytes.edit().push_back(0); }},
         {"layout", [](MissionAssets& x) { x.layout = 2; }},
         {"layouts", [](MissionAssets& x) { x.layouts.reset(); }},
-        {"scripts", [](MissionAssets& x) { x.scripts.language = script::Language::English; }},
-        {"font", [](MissionAssets& x) { x.font.widths[0] = 0; }},
+        {"scripts", [](MissionAssets& x) { x.scripts.edit().language = script::Language::English; }},
+        {"font", [](MissionAssets& x) { x.font.edit().widths[0] = 0; }},
         {"tanka_images", [](MissionAssets& x) { x.tanka_images.clear(); }},
     };
     ASSERT_EQ(edits.size(), field_count());
@@ -221,9 +221,9 @@ TEST(MissionAssetsRecord, PlainFormHasNoHeaderAndTagsItsOptions) {
 
 TEST(MissionAssetsRecord, DecodedPlacementsMustNameAnObject) {
     MissionAssets m = sample();
-    m.placements.push_back(Placement{2, true, {}, 0});  // two objects
+    m.placements.edit().push_back(Placement{2, true, {}, 0});  // two objects
     EXPECT_EQ(codec::decode<MissionAssets>(codec::encode(m)).error(), "CON object outside MAD archive");
-    m.placements.back().part = 1;
+    m.placements.edit().back().part = 1;
     EXPECT_TRUE(codec::decode<MissionAssets>(codec::encode(m)).ok());
 }
 
@@ -238,9 +238,9 @@ TEST(MissionAssetsRecord, DecodedRecordHoldsWhatTheItemsDraw) {
                   "Mission lacks item model " + std::to_string(number));
     }
     MissionAssets few = m;
-    few.images.resize(53);
+    few.images.edit().resize(53);
     EXPECT_TRUE(codec::decode<MissionAssets>(codec::encode(few)).ok());
-    few.images.resize(52);
+    few.images.edit().resize(52);
     EXPECT_EQ(codec::decode<MissionAssets>(codec::encode(few)).error(),
               "Mission holds 52 pictures, fewer than the aiming sight's 53");
     EXPECT_EQ(MissionAssets{}.validate().error(), "Mission lacks item model 20");
@@ -248,16 +248,16 @@ TEST(MissionAssetsRecord, DecodedRecordHoldsWhatTheItemsDraw) {
 
 TEST(MissionAssetsRecord, PlacedDoorsAndGatesMustNameObjectModels) {
     MissionAssets m = sample();  // two objects
-    m.misc.hinged = {{{0, 1}, 600}, {{std::nullopt, 2}, 300}};
-    m.misc.hinged_alternate = {{{2, std::nullopt}, 300}};
+    m.misc.edit().hinged = {{{0, 1}, 600}, {{std::nullopt, 2}, 300}};
+    m.misc.edit().hinged_alternate = {{{2, std::nullopt}, 300}};
     // Rows no spawn uses are not checked.
     EXPECT_TRUE(codec::decode<MissionAssets>(codec::encode(m)).ok());
-    m.misc.spawns = {{0, {}, misc::kind::HingedPrimary{0, 0}}};
+    m.misc.edit().spawns = {{0, {}, misc::kind::HingedPrimary{0, 0}}};
     EXPECT_TRUE(codec::decode<MissionAssets>(codec::encode(m)).ok());
-    m.misc.spawns.push_back({1, {}, misc::kind::HingedPrimary{0, 1}});
+    m.misc.edit().spawns.push_back({1, {}, misc::kind::HingedPrimary{0, 1}});
     EXPECT_EQ(codec::decode<MissionAssets>(codec::encode(m)).error(),
               "Door row 1 names object model 2, which the stage lacks");
-    m.misc.spawns.back().kind = misc::kind::HingedAlternate{0, 0};
+    m.misc.edit().spawns.back().kind = misc::kind::HingedAlternate{0, 0};
     EXPECT_EQ(m.validate().error(), "Gate row 0 names object model 2, which the stage lacks");
 }
 
@@ -282,7 +282,8 @@ TEST(MissionAssetsRecord, TriangleCount) {
         MissionAssets m;
         m.map = share(c.map);
         m.objects = share(c.objects);
-        for (size_t i = 0; i < c.placed.size(); ++i) m.placements.push_back(Placement{c.placed[i], i > 0, {}, 0});
+        for (size_t i = 0; i < c.placed.size(); ++i)
+            m.placements.edit().push_back(Placement{c.placed[i], i > 0, {}, 0});
         EXPECT_EQ(m.triangle_count(), c.want) << c.name;
     }
 }
@@ -308,7 +309,7 @@ MissionAssets layout_sample() {
     m.placements = {Placement{1, true, {5, 6, 7}, 1024}};
     m.item_models = std::make_shared<const NumberedModels>(
         NumberedModels{{20, {g}}, {21, {g}}, {25, {g}}, {26, {}}, {27, {g}}, {28, {g}}});
-    m.images.resize(53);
+    m.images.edit().resize(53);
     Enemy e;
     e.slot = 4;
     e.kind = 169;

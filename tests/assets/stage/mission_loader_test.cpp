@@ -67,7 +67,7 @@ MissionAssets by_hand(const MissionDisc& d, const AssetReader& game, const Call&
     EXPECT_TRUE(m.vram.upload_tpd_images(d.stage_pack).ok());
     EXPECT_TRUE(m.vram.upload_tpd(d.common_pack).ok());
     EXPECT_TRUE(m.vram.upload_tpd(d.hero_packs[d.hero]).ok());
-    for (const auto& image : d.images) m.images.push_back(m.vram.upload_tim(image).value());
+    for (const auto& image : d.images) m.images.edit().push_back(m.vram.upload_tim(image).value());
     m.map = share(d.map);
     m.objects = share(d.objects);
     m.object_names = {"GATE", "TREE"};
@@ -134,7 +134,7 @@ TEST(LoadEquipped, TheStageAsAssembledByHand) {
             EXPECT_EQ(m->layout, layout == 0 ? 0u : 1u);
             EXPECT_EQ(m->layouts.has_value(), layout == 0);
             EXPECT_EQ(m->story_actors[0].kind, hero == 0 ? 3 : 2);
-            EXPECT_EQ(m->scripts.language, Language::French);
+            EXPECT_EQ(m->scripts->language, Language::French);
             EXPECT_FALSE(m->trial_setup || m->sandbox_vram || m->reinforcements[0] || m->reinforcements[1]);
             EXPECT_FALSE(m->orvan_terrain.has_value());
             EXPECT_TRUE(m->tanka_images.empty());

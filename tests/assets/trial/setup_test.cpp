@@ -124,7 +124,7 @@ TEST(TrialLoad, TheRecordAsTheTileMissionFillsIt) {
 
     EXPECT_EQ(a.stage, (game::Stage{8, -1, "Night", "trial1", {33000, 0, -37000}, 0, 0}));
     EXPECT_EQ(a.images.size(), 62u);
-    EXPECT_EQ(a.map_image, a.images.front());
+    EXPECT_EQ(a.map_image, a.images->front());
     EXPECT_EQ(a.map_placement, (hud::MapPlacement{200, 0, {0, 0}}));
     EXPECT_EQ(a.hero_stage_kind, 31);
     EXPECT_EQ(a.stage_kinds, (std::array<int16_t, 2>{31, 31}));
@@ -134,8 +134,8 @@ TEST(TrialLoad, TheRecordAsTheTileMissionFillsIt) {
     EXPECT_TRUE(a.stage_con.empty());
     EXPECT_EQ(a.characters, d.tables.character_table);
     EXPECT_EQ(a.registrations, d.tables.motion_table);
-    EXPECT_EQ(a.scripts.language, script::Language::Japanese);
-    EXPECT_EQ(a.scripts.cutscenes, script::Cutscenes::parse(Bytes{0xFF, 0xFF}).value());
+    EXPECT_EQ(a.scripts->language, script::Language::Japanese);
+    EXPECT_EQ(a.scripts->cutscenes, script::Cutscenes::parse(Bytes{0xFF, 0xFF}).value());
     EXPECT_EQ(a.weapons.names, (std::map<int16_t, std::string>{{19, "KATANA"}}));
     EXPECT_EQ(a.death_events, TrialFiles().death_events);
     // Kinds: the player as hero 0, the target, 169, then the theme's list.
@@ -169,7 +169,7 @@ TEST(TrialLoad, TheRecordAsTheTileMissionFillsIt) {
     EXPECT_EQ(s.candles.size(), 3u);
     EXPECT_NE(s.timer, texture::Image{});
     // The image holds the theme's pictures and the editor's uploads.
-    EXPECT_EQ(a.vram.images.front(), d.theme.vram.images.front());
+    EXPECT_EQ(a.vram.images->front(), d.theme.vram.images->front());
     EXPECT_TRUE(a.validate().ok());
 }
 

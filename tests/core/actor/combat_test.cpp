@@ -565,7 +565,7 @@ TEST_F(Melee, AssistanceByStyle) {
     } cases[] = {{22, 0x0700, true}, {22, 0x06FF, false}, {22, 0x070E, false}, {0, 0x0700, false},
                  {3, 0x0700, false}, {53, 0x0700, false}, {54, 0x0700, true}, {9, 0x070D, true}};
     for (const auto& c : cases) {
-        world.assets.characters[0].parameters[0] = int16_t(c.style);
+        world.assets.characters.edit()[0].parameters[0] = int16_t(c.style);
         EXPECT_EQ(h().assisted_melee(ctx, c.action).value(), c.assisted) << c.style << " " << c.action;
     }
 }

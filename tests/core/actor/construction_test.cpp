@@ -123,7 +123,7 @@ TEST(ActorConstruction, AMissingStartingStanceIsRefused) {
     for (const int16_t kind : {t::kHeroKind, t::kBossKind}) {
         SCOPED_TRACE(kind);
         ActorWorld world;
-        for (auto& c : world.assets.characters)
+        for (auto& c : world.assets.characters.edit())
             if (c.kind == kind) std::erase_if(c.motions, [](const auto& r) { return r.action == 0x0501; });
         const size_t models = world.scene.models.size();
         const size_t used = world.collision.used;

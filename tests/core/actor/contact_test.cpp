@@ -40,7 +40,7 @@ struct Ground {
     Actor& h() { return a(hero); }
     // Adds a registration of the actor's own definition.
     void registers(size_t id, uint16_t action, int16_t clip) {
-        world.assets.characters[a(id).definition].motions.insert(
+        world.assets.characters.edit()[a(id).definition].motions.insert(
             world.assets.characters[a(id).definition].motions.begin(), {int16_t(action), clip});
     }
     Status terrain(size_t id, const Vector3<int32_t>& center, bool player) {

@@ -233,7 +233,7 @@ TEST(Death, AStealthVictimOffThePlayersHeightDropsDead) {
     for (const int32_t off : {0, 1}) {
         SCOPED_TRACE(off);
         Deaths d;
-        d.world.assets.death_events[0] = {{1000, 4, {0, 0}}};
+        d.world.assets.death_events.edit()[0] = {{1000, 4, {0, 0}}};
         const size_t g = d.dying(0x1109, 3);
         d.a(g).position.y = off;
         const Answer next = d.dead(g).value();
@@ -245,7 +245,7 @@ TEST(Death, AStealthVictimOffThePlayersHeightDropsDead) {
 TEST(Death, StealthEventLists) {
     {
         Deaths d;
-        d.world.assets.death_events[0] = {{3, 1, {41, 0}}, {9, 4, {0, 0}}};
+        d.world.assets.death_events.edit()[0] = {{3, 1, {41, 0}}, {9, 4, {0, 0}}};
         const size_t g = d.dying(0x1109, 3);
         ASSERT_TRUE(d.dead(g).ok());
         ASSERT_FALSE(d.world.intelligence.voices.empty());
@@ -253,24 +253,24 @@ TEST(Death, StealthEventLists) {
     }
     {
         Deaths d;
-        d.world.assets.death_events[0] = {{3, 1, {41, 0}}};
+        d.world.assets.death_events.edit()[0] = {{3, 1, {41, 0}}};
         const size_t g = d.dying(0x1109, 5);
         EXPECT_EQ(d.dead(g).error(), "Unterminated death event table");
     }
     {
         Deaths d;
-        d.world.assets.death_events[3] = {{5, 7, {0, 0}}, {9, 4, {0, 0}}};
+        d.world.assets.death_events.edit()[3] = {{5, 7, {0, 0}}, {9, 4, {0, 0}}};
         const size_t g = d.dying(0x110C, 5);
         EXPECT_EQ(d.dead(g).error(), "Unknown death event action");
     }
     {
         // Past the end marker the marker acts as a life report and gore.
         Deaths d;
-        d.world.assets.death_events[0] = {{2, 4, {1, 0}}};
+        d.world.assets.death_events.edit()[0] = {{2, 4, {1, 0}}};
         const size_t g = d.dying(0x1109, 3);
         ASSERT_TRUE(d.dead(g).ok());
         EXPECT_EQ(d.world.combat.life_requests.size(), 1u);
-        d.world.assets.death_events[0] = {{2, 4, {20, 0}}};
+        d.world.assets.death_events.edit()[0] = {{2, 4, {20, 0}}};
         EXPECT_EQ(d.dead(g).error(), "Invalid death gore part");
     }
 }
@@ -381,7 +381,7 @@ TEST(Death, DrowningBubblesNeedAWidth) {
     for (uint32_t seed = 1; seed <= 20; ++seed) {
         Deaths d;
         const size_t g = d.dying(0x1108, 3);
-        d.world.assets.characters[d.a(g).definition].parameters[3] = 0;
+        d.world.assets.characters.edit()[d.a(g).definition].parameters[3] = 0;
         d.world.random = random::Random(seed);
         random::Random copy(seed);
         (void)copy.next();

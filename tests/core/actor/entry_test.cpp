@@ -139,7 +139,7 @@ TEST_F(Entry, MotionIdsAndTheImportedMap) {
     EXPECT_TRUE(a.enter(ctx, 0x0D00, 0).value()) << "though they play";
     EXPECT_EQ(a.motion_id(ctx, 0x0999).value(), -1);
 
-    auto& def = world.assets.characters[a.definition];
+    auto& def = world.assets.characters.edit()[a.definition];
     def.motions.insert(def.motions.begin(), {0x0210, -32760});
     morvek_assets::stage::ImportedModels imported;
     imported[a.mesh_kind].motions = {{-32760, 0x3010}};

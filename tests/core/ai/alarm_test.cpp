@@ -236,7 +236,7 @@ TEST(Alarm, AHoldingCallerTurnsTowardItsSighting) {
     EXPECT_EQ(p.g().pad.hold_counter, 5u);
 
     p.g().pad.hold_counter = 0;
-    p.world.assets.characters[p.g().definition].parameters[1] = 0;
+    p.world.assets.characters.edit()[p.g().definition].parameters[1] = 0;
     const auto zero = p.run([](Controller& c) { return c.alarm_with_limits(false); });
     ASSERT_FALSE(zero.ok());
     EXPECT_EQ(zero.error(), "Zero AI turn speed");

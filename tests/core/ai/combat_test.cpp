@@ -38,7 +38,7 @@ struct Fighter {
         p.world.intelligence.sight.angle = angle;
     }
     void set_style(uint16_t style) {
-        p.world.assets.characters[p.g().definition].parameters[0] = int16_t(style);
+        p.world.assets.characters.edit()[p.g().definition].parameters[0] = int16_t(style);
     }
     template <class F>
     uint16_t run(F&& f, int32_t clock) {
@@ -98,7 +98,7 @@ struct Dodger : Fighter {
     Dodger() : Fighter(0x4444, 3000, 0) {
         auto& w = p.world;
         w.intelligence.quick_shuriken_dodge = true;
-        auto& motions = w.assets.characters[p.g().definition].motions;
+        auto& motions = w.assets.characters.edit()[p.g().definition].motions;
         motions.push_back({int16_t(kStepLeft), t::clip::kSheathedStep});
         motions.push_back({int16_t(kStepRight), t::clip::kTurn});
         p.place_player({t::kFloorX, 0, t::kGuardPost.z + 3000});
@@ -115,7 +115,7 @@ struct Dodger : Fighter {
         pad.time = 3;
     }
     void drop_motion(uint16_t action) {
-        auto& motions = p.world.assets.characters[p.g().definition].motions;
+        auto& motions = p.world.assets.characters.edit()[p.g().definition].motions;
         std::erase_if(motions, [&](const auto& m) { return uint16_t(m.action) == action; });
     }
     bool dodged() { return p.g().evasion_clock == kClock + 30; }
@@ -496,7 +496,7 @@ TEST(CombatPrograms, EscapeTurnsAwayAndHoldsItsTurn) {
     (void)ignored;
     EXPECT_EQ(f.p.g().pad.hold_counter, (uint32_t(button::kRight) << 16) | uint32_t(1000 / t::kTurnStep));
     f.p.g().pad.hold_counter = 0;
-    f.p.world.assets.characters[f.p.g().definition].parameters[1] = 0;
+    f.p.world.assets.characters.edit()[f.p.g().definition].parameters[1] = 0;
     const auto r = f.p.world.with_controller(f.p.guard, 0, [](Controller& c) {
         c.attribute |= kHoldGround;
         return c.escape();

@@ -122,13 +122,13 @@ constexpr uint8_t kEventActor = 30;
 morvek_assets::stage::MissionAssets campaign() {
     morvek_assets::stage::MissionAssets assets;
     assets.stage.mission = 5;
-    assets.story_actors.resize(2);
-    assets.story_actors[0].kind = kStoryTag;
-    assets.story_actors[1].kind = -1;
-    assets.scripts.events.resize(3);
-    assets.scripts.events[0].actor = 255;
-    assets.scripts.events[1].actor = kEventActor;
-    assets.scripts.events[2].actor = 0;
+    assets.story_actors.edit().resize(2);
+    assets.story_actors.edit()[0].kind = kStoryTag;
+    assets.story_actors.edit()[1].kind = -1;
+    assets.scripts.edit().events.resize(3);
+    assets.scripts.edit().events[0].actor = 255;
+    assets.scripts.edit().events[1].actor = kEventActor;
+    assets.scripts.edit().events[2].actor = 0;
     return assets;
 }
 
@@ -305,7 +305,7 @@ struct Garrison {
 
     Garrison() {
         world.assets.story_actors = campaign().story_actors;
-        world.assets.scripts.events = campaign().scripts.events;
+        world.assets.scripts.edit().events = campaign().scripts.edit().events;
         mission = Mission::of(world.assets);
         world.player = world.spawn(morvek_test::kHeroKind, {morvek_test::kFloorX, 0, 500}).value();
         for (int32_t z : {2000, 4000, 6000}) {

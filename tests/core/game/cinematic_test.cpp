@@ -65,8 +65,8 @@ void starts_scene(Game& game) {
     start.actor = 255;
     start.param = 1;
     start.next_first = start.next_second = 255;
-    game.assets.scripts.events = {start};
-    game.events = events::Events::make(game.assets.scripts.events, game.roster, game.player);
+    game.assets.scripts.edit().events = {start};
+    game.events = events::Events::make(game.assets.scripts.edit().events, game.roster, game.player);
 }
 
 TEST(Cinematic, FirstWaitOfZeroNeverStartsAndDisarmsItsEvent) {
@@ -450,7 +450,7 @@ TEST(Cinematic, FramingsPlaceTheEyeAndTheLookAtPoint) {
         const size_t id = cast(game, 1)[0];
         // The command's record appended after the marker, then a wait.
         const auto command = morvek_assets::script::Cutscenes::parse(CadBuilder(c.command).bytes()).value();
-        auto& table = game.assets.scripts.cutscenes.commands;
+        auto& table = game.assets.scripts.edit().cutscenes.commands;
         table.insert(table.end(), command.commands.begin(), command.commands.end());
         table.push_back(cmd::Wait{9});
         const V3 eye0{111, -222, 333};
@@ -580,7 +580,7 @@ TEST(Cinematic, StaleActorIndicesFailTheUpdate) {
 // The stage font as these tests lay it out: every width 6 except the ones
 // set here; 8-bit texels on page 5, origin (16, 32).
 void known_font(Game& game) {
-    auto& font = game.assets.font;
+    auto& font = game.assets.font.edit();
     font.widths.fill(6);
     font.widths['A' - 32] = 8;
     font.widths[10] = 4;  // the line feed
@@ -636,9 +636,9 @@ TEST(Cinematic, GlyphCellsAndRaisedBytes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.byte));
         Game game = MissionKit::shared();
-        game.assets.font.widths.fill(4);
-        game.assets.font.image.page = 0x0013;
-        game.assets.font.image.uv = {16, 200};
+        game.assets.font.edit().widths.fill(4);
+        game.assets.font.edit().image.page = 0x0013;
+        game.assets.font.edit().image.uv = {16, 200};
         game.cinematic.text = {c.byte};
         game.cinematic_text();
         ASSERT_EQ(game.cinematic.sprites.size(), 1u);

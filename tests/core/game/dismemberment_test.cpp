@@ -134,7 +134,7 @@ struct KitDeath {
         const size_t id = game.roster.spawn(morvek_test::kGuardKind, at, 2048, ctx).value();
         game.roster.get_mut(id)->attribute = 0;
         // The stealth kills' list: the last event at once, without gore.
-        game.assets.death_events[0x110C - 0x1109] = {{0, morvek_assets::executable::kDeathEventEnd, {-1, 0}}};
+        game.assets.death_events.edit()[0x110C - 0x1109] = {{0, morvek_assets::executable::kDeathEventEnd, {-1, 0}}};
         return id;
     }
     // The victim (or `id`) at frame `count` of `action`, its health gone.

@@ -207,9 +207,9 @@ TEST(KillActor, ObjectivesMayDieButNotMove) {
     Game game = MissionKit::shared();
     const size_t id = guard_of(game);
     // The guard's kind becomes an objective of the stage events.
-    auto event = game.assets.scripts.events.back();
+    auto event = game.assets.scripts.edit().events.back();
     event.actor = uint8_t(morvek_test::kGuardKind);
-    game.assets.scripts.events.push_back(event);
+    game.assets.scripts.edit().events.push_back(event);
     const std::string refused = "Player, story actors and mission objectives cannot be edited here";
     EXPECT_EQ(game.move_actor(id, kOpen, 0, false).error(), refused);
     EXPECT_EQ(game.remove_actor(id).error(), refused);

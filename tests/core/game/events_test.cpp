@@ -241,8 +241,8 @@ Event link(uint8_t kind, uint8_t mode, int16_t value, uint8_t next_first, uint8_
 // The kit's mission with its own stage events, armed as a new game arms them.
 Game with_events(std::vector<Event> list) {
     Game game = kit_game();
-    game.assets.scripts.events = std::move(list);
-    game.events = Events::make(game.assets.scripts.events, game.roster, game.player);
+    game.assets.scripts.edit().events = std::move(list);
+    game.events = Events::make(game.assets.scripts.edit().events, game.roster, game.player);
     return game;
 }
 
@@ -370,7 +370,7 @@ TEST(StageEvents, HealthEventOfKind141RewritesItsFollowUpForHeroZero) {
         game.player_actor().kind = c.hero_kind;
         game.events.pending = Pending{1, c.target_kind, 0};
         ASSERT_TRUE(ran(game.step(0))) << c.name;
-        EXPECT_EQ(game.assets.scripts.events[1].next_first, c.next) << c.name;
+        EXPECT_EQ(game.assets.scripts->events[1].next_first, c.next) << c.name;
     }
 }
 
@@ -405,13 +405,13 @@ TEST(StageEvents, DeathArmsTheDeathEventsOrCountsDown) {
         // The kit's boss is out of play (health -1) until brought in.
         {"the boss's event answers",
          [](Game& g) {
-             g.assets.scripts.events[3].mode = 0;
+             g.assets.scripts.edit().events[3].mode = 0;
              g.roster.get_mut(*g.roster.find(morvek_test::kBossKind))->health = 10;
          },
          Outcome::GameOver},
         {"the boss's event, boss at health 0",
          [](Game& g) {
-             g.assets.scripts.events[3].mode = 0;
+             g.assets.scripts.edit().events[3].mode = 0;
              g.roster.get_mut(*g.roster.find(morvek_test::kBossKind))->health = 0;
          },
          Outcome::Running},

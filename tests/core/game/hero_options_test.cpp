@@ -340,7 +340,7 @@ TEST(PlayerWalk, RemovalWithoutARunningClipIsRefused) {
     Game game = kit_game();
     ASSERT_TRUE(game.set_player_walk(fresh(906, 24, 30)).ok());
     // No running registration anywhere.
-    for (auto& c : game.assets.characters)
+    for (auto& c : game.assets.characters.edit())
         std::erase_if(c.motions, [](const auto& r) { return uint16_t(r.action) == 0x0600; });
     std::erase_if(game.assets.registrations, [](const auto& r) { return uint16_t(r.action) == 0x0600; });
     actor::Actor& p = game.player_actor();
@@ -359,7 +359,7 @@ const exe::Character& definition_of(const Game& game, int16_t kind) {
     for (const auto& c : game.assets.characters)
         if (c.kind == kind) return c;
     ADD_FAILURE() << "no definition of kind " << kind;
-    return game.assets.characters.front();
+    return game.assets.characters->front();
 }
 
 std::optional<int16_t> registered(const exe::Character& c, uint16_t action) {
@@ -770,7 +770,7 @@ TEST(OptionContracts, MedicineStopsTheWoundOnlyWhenTheSettingsAllowIt) {
         // The hero gets a taking-medicine motion long enough to reach its
         // frame 55 (the kit registers none).
         const size_t own = game.player_actor().definition;
-        game.assets.characters.at(own).motions.push_back({0x0F01, clip::kFire});
+        game.assets.characters.edit().at(own).motions.push_back({0x0F01, clip::kFire});
         bleeding::Settings settings;
         settings.enabled = true;
         settings.chance = 100;

@@ -39,7 +39,7 @@ struct Panel {
         game.hud.styles[1] = {2, 20, {8, -4}, 0, 32, 33};
     }
     Context context() { return {game.assets, game.effects, game.math, bytes}; }
-    const Image& image(size_t k) const { return game.assets.images.at(k); }
+    const Image& image(size_t k) const { return game.assets.images->at(k); }
     void bandages(uint16_t n) {
         player.bleeding.emplace();
         player.bleeding->settings.enabled = true;
@@ -213,7 +213,7 @@ TEST(HudLife, GaugeNumberFrameAndFlashingBar) {
         SCOPED_TRACE(c.value);
         Panel p;
         Hud& h = p.game.hud;
-        ASSERT_TRUE(ran(h.life(p.game.assets.images, {-148, 105}, c.value, c.max, 0, c.clock)));
+        ASSERT_TRUE(ran(h.life(*p.game.assets.images, {-148, 105}, c.value, c.max, 0, c.clock)));
         ASSERT_EQ(h.sprites.size(), c.digits.size() + 2);
         for (size_t i = 0; i < c.digits.size(); ++i)
             EXPECT_EQ(h.sprites[i], digit(p.image(kDigitImage), c.digits[i], {int16_t(-168 - 6 * int(i)), 108}));
@@ -236,7 +236,7 @@ TEST(HudLife, GaugeNumberFrameAndFlashingBar) {
 
 TEST(HudLife, OnlyTwoStyles) {
     Panel p;
-    EXPECT_EQ(p.game.hud.life(p.game.assets.images, {0, 0}, 1, 1, 2, 0).error(), "Missing life gauge style");
+    EXPECT_EQ(p.game.hud.life(*p.game.assets.images, {0, 0}, 1, 1, 2, 0).error(), "Missing life gauge style");
     EXPECT_TRUE(p.game.hud.sprites.empty());
 }
 
@@ -356,7 +356,7 @@ TEST(HudImages, GameBuiltOverAShortTableIsRefused) {
     auto made = game::Game::create(assets, exe, 0, 1);
     ASSERT_TRUE(made.ok()) << made.error();
     // The kit's styles name images 0; the short table still holds those.
-    assets.images.resize(51);
+    assets.images.edit().resize(51);
     made = game::Game::create(assets, exe, 0, 1);
     ASSERT_FALSE(made.ok());
     EXPECT_EQ(made.error(), "Incomplete HUD image table");
@@ -364,7 +364,7 @@ TEST(HudImages, GameBuiltOverAShortTableIsRefused) {
 
 TEST(HudImages, StepRefusesATableThatLostItsPictures) {
     Panel p;
-    p.game.assets.images.resize(40);
+    p.game.assets.images.edit().resize(40);
     EXPECT_EQ(p.step().error(), "Incomplete HUD image table");
 }
 

@@ -56,7 +56,7 @@ struct Stage {
     }
     // Adds a definition with the humanoid body.
     void define(int16_t kind, int16_t health) {
-        assets().characters.push_back(
+        assets().characters.edit().push_back(
             morvek_test::character_definition(kind, 0, 240, health, morvek_test::human_motions()));
         auto models = assets().character_models();
         models[kind] = morvek_test::humanoid_body();
@@ -168,7 +168,8 @@ TEST(StageSetup, SecondSetupOverTheSameAssetsKeepsTheLayoutWithoutDrawing) {
 TEST(StageSetup, ObjectTableReplayedInRecordOrder) {
     Stage s;
     // Props at records 7 and 3 and a pickup at 5: record order is 3, 5, 7.
-    s.assets().misc.spawns = {{7, {700, 0, -700}, misc_kind::Value{7}}, {3, {300, 0, -300}, misc_kind::Value{3}}};
+    s.assets().misc.edit().spawns = {{7, {700, 0, -700}, misc_kind::Value{7}},
+                                     {3, {300, 0, -300}, misc_kind::Value{3}}};
     s.assets().stage_pickups = {{5, stage::Pickup{24, {500, 0, -500}}}};
     ASSERT_TRUE(s.construct().ok());
     ASSERT_EQ(s.world.props.objects.size(), 2u);
@@ -177,7 +178,7 @@ TEST(StageSetup, ObjectTableReplayedInRecordOrder) {
 
     // With a refused pickup at 5 the prop of record 3 is laid, record 7's is not.
     Stage refused;
-    refused.assets().misc.spawns = s.assets().misc.spawns;
+    refused.assets().misc.edit().spawns = s.assets().misc.edit().spawns;
     refused.assets().stage_pickups = {{5, stage::Pickup{25, {500, 0, -500}}}};
     const auto cast = refused.construct();
     ASSERT_FALSE(cast.ok());
@@ -190,7 +191,7 @@ TEST(StageSetup, ObjectTableReplayedInRecordOrder) {
 TEST(StageSetup, StoryActorAlreadyInTheRosterIsMovedNotSpawned) {
     Stage s;
     // A story row for the layout guard's kind takes the guard.
-    s.assets().story_actors.push_back({kGuardKind, {30000, 0, -30000}, 512, 0});
+    s.assets().story_actors.edit().push_back({kGuardKind, {30000, 0, -30000}, 512, 0});
     const auto cast = s.construct();
     ASSERT_TRUE(cast.ok()) << cast.error();
     EXPECT_EQ(s.kinds(), (std::vector<int16_t>{kHeroKind, kBossKind, kGuardKind, kCitizenKind}));
@@ -262,7 +263,7 @@ TEST(StageSetup, CountedKinds) {
     s.define(0x93, 20);
     s.define(0x30, -5);  // a negative max_health
     for (int16_t kind : {0x85, 0x93, 169, 0x30})
-        s.assets().story_actors.push_back({kind, {20000, 0, -30000}, 0, 0});
+        s.assets().story_actors.edit().push_back({kind, {20000, 0, -30000}, 0, 0});
     const auto cast = s.construct();
     ASSERT_TRUE(cast.ok()) << cast.error();
     // The kit's guard, boss and citizen, then 0x85 as an enemy and a boss,

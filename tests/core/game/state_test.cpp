@@ -188,9 +188,9 @@ TEST(GameState, StatesBreakingTheGamesInvariantsAreRefused) {
         {"Saved game breaks its roster", [](Game& g) { g.player = g.roster.slots.size(); }},
         {"Saved game draws an actor it lacks", [](Game& g) { g.visible_actors.push_back(g.roster.slots.size()); }},
         {"Saved game arms a stage event it lacks",
-         [](Game& g) { g.events.slots[1] = events::Slot{g.assets.scripts.events.size(), g.player}; }},
+         [](Game& g) { g.events.slots[1] = events::Slot{g.assets.scripts.edit().events.size(), g.player}; }},
         {"Saved game arms a stage event it lacks",
-         [](Game& g) { g.events.pending = events::Pending{g.assets.scripts.events.size() + 4, 0, 0}; }},
+         [](Game& g) { g.events.pending = events::Pending{g.assets.scripts.edit().events.size() + 4, 0, 0}; }},
         {"Saved game's cinematic names a command or actor it lacks",
          [](Game& g) {
              g.roster.slots.emplace_back();
@@ -201,7 +201,7 @@ TEST(GameState, StatesBreakingTheGamesInvariantsAreRefused) {
          [](Game& g) {
              g.cinematic.active = true;
              g.cinematic.focus = g.player;
-             g.cinematic.position = g.assets.scripts.cutscenes.commands.size() + 1;
+             g.cinematic.position = g.assets.scripts.edit().cutscenes.commands.size() + 1;
          }},
         {"Saved game's cinematic names a command or actor it lacks",
          [](Game& g) {
@@ -358,12 +358,12 @@ TEST(GameSameScene, SameStageKindAndAssets) {
     ASSERT_TRUE(ran(later.step(button::kUp)));
     Game hero1 = MissionKit().game(0x5EED, 1).value();
     Game french = a;
-    french.assets.scripts.language = morvek_assets::script::Language::French;
+    french.assets.scripts.edit().language = morvek_assets::script::Language::French;
     Game tile = a;
     tile.assets.trial_setup.emplace();
     tile.trial.emplace();
     Game moved = a;
-    moved.assets.placements.at(0).position[0] += 1;
+    moved.assets.placements.edit().at(0).position[0] += 1;
     Game models = a;
     auto changed = *a.assets.models;
     changed.begin()->second.at(0).geometry.emplace_back();

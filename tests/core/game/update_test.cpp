@@ -707,7 +707,7 @@ TEST(DeathWait, CountsTheDefeatDown) {
 TEST(DeathWait, PendingDeathEventIsOneUpdateAway) {
     // A pending hand-off of an event of kind 1, 2 or 3 while dying; the
     // kit's events are start 0, end 1, deaths 2 and 3.
-    const auto& events = update_kit_game().assets.scripts.events;
+    const auto& events = update_kit_game().assets.scripts->events;
     for (size_t e = 0; e < events.size(); ++e) {
         Game game = dead_player(0);
         game.player_actor().status = State::Normal;

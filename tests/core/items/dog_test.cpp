@@ -347,7 +347,7 @@ TEST_F(Dogs, AnAnimalRemovedWhileOutEndsTheItemOnce) {
 
 TEST_F(Dogs, AFailedSummonEndsTheItemOnce) {
     world().items.summoned_dog.reset();
-    std::erase_if(world().assets.characters,
+    std::erase_if(world().assets.characters.edit(),
                   [](const auto& c) { return c.kind == morvek_test::kAnimalKind; });
     thrown(Landed{world().hero});
     const size_t live = world().roster.live.size();

@@ -387,7 +387,7 @@ TEST(ItemDrawing, Sight) {
     EXPECT_EQ(s.blend, 2);
     EXPECT_EQ(s.depth, 0);
 
-    world.assets.images.resize(52);
+    world.assets.images.edit().resize(52);
     EXPECT_EQ(world.items.draw_sight(world.assets, world.drawing).error(), "Mission images lack the aiming sight");
     EXPECT_EQ(world.items.sprites.size(), 1u);
 }

@@ -262,7 +262,7 @@ TEST(StageProps, LeavesHangFromTheDoorAndAreListed) {
     DoorScene s({0, 0, 200});
     run_to(s.world, 19);
     const Object& door = s.door();
-    const auto frames = door.hinged_matrices(s.world.assets.misc.hinged[0], s.world.math);
+    const auto frames = door.hinged_matrices(s.world.assets.misc.edit().hinged[0], s.world.math);
     // Width 600 less 512 x 600 / 10240 = 30 at angle 512.
     EXPECT_EQ(frames[0], (Matrix{s.world.math.rotate_yxz({0, 512, 0}), {-570, 0, 0}}));
     EXPECT_EQ(frames[1], (Matrix{s.world.math.rotate_yxz({0, -512, 0}), {570, 0, 0}}));

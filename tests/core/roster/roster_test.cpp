@@ -513,14 +513,14 @@ TEST(Roster, ReinforcementWithAnImportedRecord) {
                          Case{"imported body", true, 100, 60, 30}}) {
         SCOPED_TRACE(c.name);
         ActorWorld world;
-        world.assets.characters[kGuardDefinition].parameters[2] = c.max_health;
+        world.assets.characters.edit()[kGuardDefinition].parameters[2] = c.max_health;
         world.assets.stage_kinds = {t::kGuardKind, t::kGuardKind};
         Reinforcement record;
         record.spare_kind = 7;
         record.health_percent = c.percent;
         if (c.imported_body) record.actor = Imported{kCitizenDefinition, t::kCitizenKind};
         world.assets.reinforcements[0] = record;
-        world.assets.characters[kGuardDefinition].kind = t::kGuardKind;
+        world.assets.characters.edit()[kGuardDefinition].kind = t::kGuardKind;
         auto ctx = world.context();
         const Actor& a = world.actor(world.roster.spawn_reinforcement(0, spot(3000), 0, ctx).value());
         EXPECT_EQ(a.sound_kind, 7);

@@ -615,7 +615,7 @@ TEST(CampaignTick, TileMissionEndsInTheFrontEnd) {
 TEST(CampaignTick, FailingUpdateChangesNothingElse) {
     Campaign campaign = playing();
     // A start event that hands off to itself forever.
-    auto& events = campaign.game.assets.scripts.events;
+    auto& events = campaign.game.assets.scripts.edit().events;
     ASSERT_FALSE(events.empty());
     events[0].next_first = 0;
     events[0].next_second = morvek_core::game::events::kNone;

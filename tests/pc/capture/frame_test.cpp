@@ -201,7 +201,7 @@ TEST_F(GlFrame, KitHudDigitsReadAtBothSizes) {
         // A digit sprite's cell on screen: the HUD draws a whole number of
         // pixels per console line, the largest within height / 240 (3 at 720,
         // 4 of 4.5 at 1080), about the picture's centre.
-        const auto& strip = game->assets.images.at(morvek_core::hud::kDigitImage);
+        const auto& strip = game->assets.images.edit().at(morvek_core::hud::kDigitImage);
         const int unit = int(size.height) / 240;
         struct Cell {
             int digit;

@@ -170,7 +170,7 @@ Planted planted(bool cut, int16_t roof_height = 1000) {
     morvek_assets::stage::Parts map(1);
     map[0].geometry = {g};
     assets.map = std::make_shared<const morvek_assets::stage::Parts>(std::move(map));
-    assets.placements.clear();
+    assets.placements.edit().clear();
     return out;
 }
 

@@ -151,12 +151,12 @@ TEST(PreviewModels, TheModelMap) {
     }
 
     const int16_t first = game.assets.character_models().begin()->first;
-    auto& characters = game.assets.characters;
+    auto& characters = game.assets.characters.edit();
     const auto definition =
         std::find_if(characters.begin(), characters.end(), [&](const auto& c) { return c.kind == first; });
     {
         morvek_core::game::Game without = game;
-        without.assets.characters.erase(without.assets.characters.begin() + (definition - characters.begin()));
+        without.assets.characters.edit().erase(without.assets.characters.begin() + (definition - characters.begin()));
         EXPECT_EQ(collect(without).error(), "Missing actor definition");
     }
     definition->motions.clear();

@@ -68,10 +68,10 @@ TEST_F(GlSprites, SixImagesASpriteAndTheirIndex) {
     ASSERT_GE(game.assets.images.size(), 4u);
     // Sprite 2 a second copy of sprite 1; sprite 3 one texel; sprite 0
     // without width.
-    game.assets.images[2] = game.assets.images[1];
-    game.assets.images[3].width = 1;
-    game.assets.images[3].height = 1;
-    game.assets.images[0].width = 0;
+    game.assets.images.edit()[2] = game.assets.images[1];
+    game.assets.images.edit()[3].width = 1;
+    game.assets.images.edit()[3].height = 1;
+    game.assets.images.edit()[0].width = 0;
     const std::vector<std::string> items = {"3", "1", "2", "0", "3"};
     testing::internal::CaptureStderr();
     const auto drawn = render(game, dir / "out", items);

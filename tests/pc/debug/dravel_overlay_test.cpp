@@ -271,7 +271,7 @@ TEST(DravelOverlay, EventRegionsInCellsOrAroundAnActor) {
     };
     Event other = cell(9, 9, 0, 0);
     other.mode = 5;
-    kit.game.assets.scripts.events = {cell(4, 12, 0, 0),  cell(5, 13, -1, -1), cell(6, 0, 2, 3),
+    kit.game.assets.scripts.edit().events = {cell(4, 12, 0, 0),  cell(5, 13, -1, -1), cell(6, 0, 2, 3),
                                       around(7, 1, 255), around(8, 2, uint8_t(guard_kind)),
                                       around(9, 3, 200),  other};
     const debug::overlay::Colour region{0.9f, 0.35f, 0.95f};

@@ -30,7 +30,7 @@ TEST(Inspection, ActorSummariesFollowTheRoster) {
     EXPECT_EQ(summary->index, game.player);
     EXPECT_EQ(summary->serial, uint64_t(player.id));
     EXPECT_EQ(summary->position, (std::array<float, 3>{1200.0f, -30.0f, -4500.0f}));
-    EXPECT_EQ(summary->height, game.assets.characters.at(player.definition).height());
+    EXPECT_EQ(summary->height, game.assets.characters->at(player.definition).height());
     EXPECT_EQ(summary->facing, 1024);
     EXPECT_EQ(summary->kind, uint16_t(player.kind));
     EXPECT_EQ(summary->health, 77);

@@ -55,7 +55,7 @@ Sprite timer_glyph(const morvek_core::game::Game& game, uint16_t index) {
 }
 
 Sprite hud_digit(const morvek_core::game::Game& game, int d) {
-    Image image = game.assets.images.at(morvek_core::hud::kDigitImage);
+    Image image = game.assets.images->at(morvek_core::hud::kDigitImage);
     image.width = 4;
     image.uv[0] = uint8_t(image.uv[0] + d);
     return Sprite::make(image, {-100, 80});
@@ -76,7 +76,7 @@ TEST(GameText, NothingWithEveryOptionOffAndTheGameLanguage) {
     game.cinematic.sprites = {Sprite{}};
     EXPECT_TRUE(fonts::game_text(game, false, false, false, std::nullopt).empty());
     // The game's own language is the same as following it.
-    EXPECT_TRUE(fonts::game_text(game, false, true, false, game.assets.scripts.language).empty());
+    EXPECT_TRUE(fonts::game_text(game, false, true, false, game.assets.scripts->language).empty());
 }
 
 TEST(GameText, TheEnemiesCounterOnlyForMoreCharactersThanTheRetailDisplay) {
@@ -191,7 +191,7 @@ TEST(GameText, SharpDigitsOfTheHudAndTheTimer) {
     EXPECT_THAT(texts(both), testing::ElementsAre(":", "2", "3"));
     EXPECT_EQ(both[0], fonts::trial::text(colon, ':'));
     // The small digit's own placement.
-    const Image& strip = game.assets.images.at(morvek_core::hud::kDigitImage);
+    const Image& strip = game.assets.images.edit().at(morvek_core::hud::kDigitImage);
     const float height = strip.height;
     EXPECT_FLOAT_EQ(both[1].x, -100.0f - (float(digit.pivot[0]) - 2.0f));
     EXPECT_FLOAT_EQ(both[1].y, 80.0f - (0.4f * height + float(digit.pivot[1])));
@@ -208,13 +208,13 @@ TEST(GameText, SharpDigitsOfTheHudAndTheTimer) {
     game.trial.reset();
     EXPECT_THAT(texts(fonts::game_text(game, true, true, true, std::nullopt)), testing::ElementsAre("2"));
     // A HUD image table without the digit strip adds no run.
-    game.assets.images.resize(morvek_core::hud::kDigitImage);
+    game.assets.images.edit().resize(morvek_core::hud::kDigitImage);
     EXPECT_TRUE(fonts::game_text(game, true, true, true, std::nullopt).empty());
 }
 
 TEST(GameText, TheGamesOwnCaptionWhileItsGlyphsAreDrawn) {
     morvek_core::game::Game game = quiet_game();
-    game.assets.scripts.language = Language::English;
+    game.assets.scripts.edit().language = Language::English;
     game.assets.tanka_images.resize(2);
     game.cinematic.active = true;
     game.cinematic.text = {'F', 'i', 'r', 's', 't', '\r', '\n', '\n', 'T', 'h', 'i', 'r', 'd', 0xE9, '\n'};
@@ -238,7 +238,7 @@ TEST(GameText, TheGamesOwnCaptionWhileItsGlyphsAreDrawn) {
 
 TEST(GameText, AJapaneseCaptionIsCutToThirtyTwoBytes) {
     morvek_core::game::Game game = quiet_game();
-    game.assets.scripts.language = Language::Japanese;
+    game.assets.scripts.edit().language = Language::Japanese;
     game.cinematic.active = true;
     game.cinematic.sprites = {Sprite{}};
     // Twenty "あ" in Shift_JIS: 40 bytes, sixteen characters kept.
@@ -250,8 +250,8 @@ TEST(GameText, AJapaneseCaptionIsCutToThirtyTwoBytes) {
 
 TEST(GameText, AChosenLanguagesCaptionFollowsTheCinematicsFrame) {
     morvek_core::game::Game game = quiet_game();
-    game.assets.scripts.language = Language::English;
-    auto& french = game.assets.scripts.subtitles[morvek_assets::script::language_index(Language::French)];
+    game.assets.scripts.edit().language = Language::English;
+    auto& french = game.assets.scripts.edit().subtitles[morvek_assets::script::language_index(Language::French)];
     french.sequences[7] = {{10, "Un\ndeux"}, {20, "Trois"}};
     french.sequences[8] = {{std::numeric_limits<int16_t>::min(), "Toujours"}, {100, "Plus tard"}};
     game.cinematic.active = true;

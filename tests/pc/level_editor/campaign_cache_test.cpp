@@ -212,7 +212,7 @@ TEST(CampaignCacheBuild, TheSourceAsLoadedPlaysWithoutItsScriptedContent) {
     const Snapshot before(cache);
     const uint64_t reads = *game.reads;
     // The stage holds what the build removes.
-    ASSERT_FALSE(cache.assets.scripts.events.empty());
+    ASSERT_FALSE(cache.assets.scripts->events.empty());
     ASSERT_TRUE(cache.assets.layouts || !cache.assets.stage_con.empty());
 
     for (int i = 0; i < 10; ++i) {
@@ -244,11 +244,11 @@ TEST(CampaignCacheBuild, TheSourceAsLoadedPlaysWithoutItsScriptedContent) {
         EXPECT_FALSE(m.layouts);
         EXPECT_TRUE(m.stage_enemies.empty());
         EXPECT_TRUE(m.stage_pickups.empty());
-        EXPECT_TRUE(m.misc.spawns.empty());
+        EXPECT_TRUE(m.misc->spawns.empty());
         EXPECT_TRUE(m.stage_con.empty());
         EXPECT_TRUE(m.layout_bytes.empty());
-        EXPECT_TRUE(m.scripts.events.empty());
-        EXPECT_EQ(m.scripts.cutscenes,
+        EXPECT_TRUE(m.scripts->events.empty());
+        EXPECT_EQ(m.scripts->cutscenes,
                   morvek_assets::script::Cutscenes::parse(morvek_assets::Bytes{0xFF, 0xFF}).value());
     }
     // Ten playtests read nothing more from the disc.

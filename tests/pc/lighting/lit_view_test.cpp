@@ -80,8 +80,8 @@ TEST_F(LitKitView, TheLanternLightsTheFloorAndItsPaperGlows) {
     // the picture.
     const auto* player = played.roster.get(played.player);
     ASSERT_TRUE(player);
-    ASSERT_EQ(played.assets.placements.at(1).part, 1u);
-    played.assets.placements[1].position = {player->position.x - 2500, 0, player->position.z + 500};
+    ASSERT_EQ(played.assets.placements->at(1).part, 1u);
+    played.assets.placements.edit()[1].position = {player->position.x - 2500, 0, player->position.z + 500};
     // Past the opening view from above, the camera behind the player shows
     // the lantern's paper sides.
     for (int i = 0; i < kSettleUpdates; ++i) ASSERT_TRUE(played.step(0).ok());

@@ -291,7 +291,7 @@ TEST(Morvek2DravelState, ReuseNeedsTheSameMissionAndAnswersWhetherTheSceneIsTheS
     // The same mission on other placements: no error, but a new scene.
     State moved{kit_director(), std::nullopt, 0, 0};
     ASSERT_FALSE(moved.director.game.assets.placements.empty());
-    moved.director.game.assets.placements[0].position[0] += 100;
+    moved.director.game.assets.placements.edit()[0].position[0] += 100;
     EXPECT_FALSE(moved.reusable(live).value());
 
     struct Mismatch {
@@ -302,7 +302,7 @@ TEST(Morvek2DravelState, ReuseNeedsTheSameMissionAndAnswersWhetherTheSceneIsTheS
         {"stage", [](State& t) { t.director.game.assets.stage.title += "!"; }},
         {"layout", [](State& t) { t.director.game.assets.layout += 1; }},
         {"language",
-         [](State& t) { t.director.game.assets.scripts.language = morvek_assets::script::Language::Italian; }},
+         [](State& t) { t.director.game.assets.scripts.edit().language = morvek_assets::script::Language::Italian; }},
         {"character", [](State& t) { t.director.game.roster.get_mut(t.director.game.player)->kind = 1; }},
         {"music started after the tick", [](State& t) { t.track_started = 9, t.track_tick = 8; }},
     };

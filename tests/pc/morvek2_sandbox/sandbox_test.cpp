@@ -183,10 +183,10 @@ TEST(SandboxMission, ConvertsTheMapAndRemovesTheBaseStage) {
     EXPECT_EQ(m.stage.folder, "morvek2/map5/seq12");
 
     EXPECT_TRUE(m.enemies.empty() && m.stage_enemies.empty() && m.stage_pickups.empty() && m.pickups.empty());
-    EXPECT_TRUE(m.story_actors.empty() && m.stage_con.empty() && m.layout_bytes.empty() && m.misc.spawns.empty());
+    EXPECT_TRUE(m.story_actors.empty() && m.stage_con.empty() && m.layout_bytes.empty() && m.misc->spawns.empty());
     EXPECT_FALSE(m.layouts);
-    EXPECT_TRUE(m.scripts.events.empty());
-    EXPECT_EQ(m.scripts.cutscenes, morvek_assets::script::Cutscenes::parse({0xFF, 0xFF}).value());
+    EXPECT_TRUE(m.scripts->events.empty());
+    EXPECT_EQ(m.scripts->cutscenes, morvek_assets::script::Cutscenes::parse({0xFF, 0xFF}).value());
     EXPECT_EQ(m.map_image.page, 0);
     EXPECT_EQ(m.map_image.clut, 0);
     // The base's own image and characters stay.
@@ -201,10 +201,10 @@ TEST(SandboxMission, NamesAndLanguage) {
     EXPECT_EQ(plain->stage.title, "Morvek 2 map 4 \xE2\x80\x94 sandbox");
     EXPECT_EQ(plain->stage.folder, "morvek2/map4");
     // No language loads the base as the first.
-    EXPECT_EQ(plain->scripts.language, morvek_assets::script::Language::English);
+    EXPECT_EQ(plain->scripts->language, morvek_assets::script::Language::English);
     const auto italian = bare.mission(main.assets, 1, uint8_t(morvek_assets::script::Language::Italian));
     ASSERT_TRUE(italian.ok()) << italian.error();
-    EXPECT_EQ(italian->scripts.language, morvek_assets::script::Language::Italian);
+    EXPECT_EQ(italian->scripts->language, morvek_assets::script::Language::Italian);
 }
 
 // The guards of the layout's actors and their models, by roster order.

@@ -100,8 +100,8 @@ struct Cast {
     Cast() {
         for (const size_t s : game.roster.live)
             if (s != game.player) others.push_back(s);
-        game.assets.story_actors.clear();
-        game.assets.scripts.events.clear();
+        game.assets.story_actors.edit().clear();
+        game.assets.scripts.edit().events.clear();
     }
     morvek_core::actor::Actor& at(size_t n) { return *game.roster.get_mut(others.at(n)); }
 };
@@ -196,13 +196,13 @@ TEST(RandomizerRound, TheWalkSkipsThePlayerKind169CiviliansAndTheStory) {
         const std::vector<int16_t> kinds = {169, 0x93, 60, 61, morvek_test::kGuardKind};
         for (size_t n = 0; n < kinds.size(); ++n) cast.at(n).kind = kinds[n];
         if (c.story) {
-            cast.game.assets.story_actors.push_back({.kind = 60});
+            cast.game.assets.story_actors.edit().push_back({.kind = 60});
             morvek_assets::script::Event named;
             named.actor = 61;
             morvek_assets::script::Event none;
             none.actor = 255;
-            cast.game.assets.scripts.events = {named, none, named};
-            cast.game.assets.story_actors.push_back({.kind = 61});
+            cast.game.assets.scripts.edit().events = {named, none, named};
+            cast.game.assets.story_actors.edit().push_back({.kind = 61});
         }
         const Game before = cast.game;
         generate::Run run{kit_document(), 2};

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "assets/change_stamp.h"
@@ -25,6 +26,7 @@
 #include "tests/support/capture.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/rewind_frames.h"
+#include "tests/support/texture_files.h"
 
 namespace morvek_pc::rewind {
 namespace {
@@ -605,6 +607,91 @@ TEST(RewindRecorder, EveryWriterOfAnActorsTrackedFieldIsSeenByTheNextFrame) {
     });
 }
 
+// The change stamps of the mission's tables, in field order.
+std::vector<uint64_t> table_stamps(const morvek_assets::stage::MissionAssets& assets) {
+    std::vector<uint64_t> out;
+    morvek_assets::stage::MissionAssets::fields(assets, [&](const char*, const auto& field) {
+        if constexpr (morvek_assets::is_tracked<std::remove_cvref_t<decltype(field)>>::value)
+            out.push_back(field.change_stamp().stamp);
+    });
+    return out;
+}
+
+// Each way the mission's tables are written between two frames (edit(),
+// assignment, a whole record assigned, a layout selected), with the stamps
+// unchecked and checked: the updates before leave every table's stamp, so
+// those frames copy the tables unread; the next frame and the one after
+// rebuild the changed table, and no stamp is missed.
+TEST(RewindRecorder, EveryWriterOfTheMissionsTablesIsSeenByTheNextFrame) {
+    using morvek_core::game::Game;
+    namespace memo = morvek_assets::checkpoint::memo;
+    struct Case {
+        const char* name;
+        std::function<void(Game&)> write;
+    };
+    const std::vector<Case> cases = {
+        {"an enemy moved through edit", [](Game& g) { g.assets.enemies.edit()[0].position[0] += 500; }},
+        {"a character renamed", [](Game& g) { g.assets.characters.edit()[0].name += "!"; }},
+        {"a picture resized", [](Game& g) { g.assets.images.edit()[3].width += 1; }},
+        {"an event rewritten", [](Game& g) { g.assets.scripts.edit().events.at(0).next_first ^= 1; }},
+        {"a placement sunk", [](Game& g) { g.assets.placements.edit().at(0).position[1] += 40; }},
+        {"the stage file's bytes assigned", [](Game& g) { g.assets.stage_con = morvek_assets::Bytes{1, 2, 3}; }},
+        {"the layout's bytes grown", [](Game& g) { g.assets.layout_bytes.edit().push_back(7); }},
+        {"a story actor added", [](Game& g) { g.assets.story_actors.edit().push_back({5, {1, 2, 3}, 4, 6}); }},
+        {"the object names cleared", [](Game& g) { g.assets.object_names.edit().clear(); }},
+        {"a lamp row of the props moved", [](Game& g) { g.assets.misc.edit().sprites.at(0).second += 1; }},
+        {"a death event's frame", [](Game& g) { g.assets.death_events.edit()[0].push_back({9, 1, {2, 3}}); }},
+        {"a font width", [](Game& g) { g.assets.font.edit().widths[40] ^= 1; }},
+        {"the whole record assigned a changed copy",
+         [](Game& g) {
+             morvek_assets::stage::MissionAssets copy = g.assets;
+             copy.enemies.edit().pop_back();
+             g.assets = std::move(copy);
+         }},
+        {"a picture uploaded to the image",
+         [](Game& g) {
+             const morvek_test::TimBlock block{.x = 600, .y = 300, .width = 4, .height = 2, .fill = 0x1234};
+             ASSERT_TRUE(g.assets.vram.upload_tim(morvek_test::tim(2, {block})).ok());
+         }},
+        {"the image's pictures moved out",
+         [](Game& g) {
+             const auto taken = std::move(g.assets.vram.images);
+             ASSERT_FALSE(taken.empty());
+         }},
+        {"the whole image assigned a copy without its pictures",
+         [](Game& g) {
+             morvek_assets::texture::Vram copy = g.assets.vram;
+             copy.images = std::vector<morvek_assets::texture::Image>{};
+             g.assets.vram = copy;
+         }},
+        {"a layout selected",
+         [](Game& g) {
+             morvek_assets::stage::Layout chosen;
+             chosen.index = 2;
+             chosen.bytes = {4, 5};
+             chosen.enemies = *g.assets.enemies;
+             chosen.enemies.pop_back();
+             g.assets.select_layout(std::move(chosen));
+         }},
+    };
+    each_case_on_the_kit(cases, [&](const Case& c, const std::string& what, Game& game,
+                                    const window::savestate::LiveState& live, History& history) {
+        const uint64_t missed = memo::missed_stamps;
+        const std::vector<uint64_t> first = table_stamps(game.assets);
+        for (int frame = 0; frame < 3; ++frame) {
+            ASSERT_TRUE(game.step(0).ok());
+            expect_frame_is_the_game(history, live, game, what + ", before");
+        }
+        ASSERT_EQ(table_stamps(game.assets), first) << what << ": an update renewed a table";
+        const morvek_assets::stage::MissionAssets before = game.assets;
+        c.write(game);
+        ASSERT_FALSE(game.assets == before) << what << " wrote nothing";
+        expect_frame_is_the_game(history, live, game, what);
+        expect_frame_is_the_game(history, live, game, what + ", the frame after");
+        EXPECT_EQ(memo::missed_stamps, missed) << what;
+    });
+}
+
 // A guard's options of plain values, alone and in arrays (its trails, its
 // weapons, its draw style), filled, changed in their value, emptied with
 // the old value left in their room and refilled as they were, one step
@@ -716,9 +803,10 @@ TEST(RewindRecorder, NoUpdateWritesAnActorWithoutRenewingItsStamp) {
 // actor it leaves dormant and as it was (one the activation pass counts or
 // passes over, a watcher that finds no body), and no scene model is renewed
 // unchanged in every update (a still pickup's model and its sprite were,
-// read and copied through the writing accessor each time). A write planted
-// through a const view, which forgets its stamp, is counted and mended in
-// the next frame.
+// read and copied through the writing accessor each time), nor any of the
+// mission's tables. A write planted through a const view (a collision slot,
+// a table, the video memory's picture list), which forgets its stamp, is
+// counted and mended in the next frame.
 TEST(RewindRecorder, TheFightKeepsTheStampsOfWhatItOnlyReads) {
     using morvek_core::game::Game;
     namespace memo = morvek_assets::checkpoint::memo;
@@ -748,6 +836,7 @@ TEST(RewindRecorder, TheFightKeepsTheStampsOfWhatItOnlyReads) {
         ASSERT_TRUE(history.push(tick, 30, std::move(snapshot), std::nullopt).ok()) << what;
     };
     record(0, "the first frame");
+    const std::vector<uint64_t> tables = table_stamps(game.assets);
     size_t struck = 0, renewed_slots = 0, renewed_unchanged = 0, renewed_dormant = 0;
     std::string first_unchanged, first_dormant;
     std::vector<bool> always_renewed_unchanged(game.scene.models.size(), true);
@@ -794,6 +883,8 @@ TEST(RewindRecorder, TheFightKeepsTheStampsOfWhatItOnlyReads) {
     for (size_t i = 0; i < always_renewed_unchanged.size(); ++i)
         EXPECT_FALSE(always_renewed_unchanged[i]) << "model " << i << " renewed unchanged in every update";
     EXPECT_EQ(memo::missed_stamps, missed);
+    // The fight only reads the mission's tables.
+    EXPECT_EQ(table_stamps(game.assets), tables);
 
     // The planted fault, on a used slot the last update left alone.
     size_t still = game.collision.used;
@@ -803,6 +894,13 @@ TEST(RewindRecorder, TheFightKeepsTheStampsOfWhatItOnlyReads) {
     const_cast<morvek_core::collision::Slot&>(std::as_const(game.collision.slots)[still]).position.x += 16;
     record(201, "the planted write");
     EXPECT_EQ(memo::missed_stamps, missed + 1);
+    // The same behind a table's holder and the video memory's picture list.
+    const_cast<morvek_assets::stage::Enemy&>(game.assets.enemies[0]).position[0] += 500;
+    record(202, "the planted table write");
+    EXPECT_EQ(memo::missed_stamps, missed + 2);
+    const_cast<morvek_assets::texture::Image&>(game.assets.vram.images[0]).width += 1;
+    record(203, "the planted picture write");
+    EXPECT_EQ(memo::missed_stamps, missed + 3);
 }
 
 // Each tool and mode that writes actors between two updates (the debug

@@ -129,12 +129,12 @@ MissionAssets listed_mission() {
     a.models = std::make_shared<const morvek_assets::stage::CharacterModels>(std::move(models));
     a.imported_models = std::make_shared<const morvek_assets::stage::ImportedModels>(
         morvek_assets::stage::ImportedModels{{5, {}}});
-    a.characters.clear();
+    a.characters.edit().clear();
     for (const auto& [kind, name] : {std::pair<int16_t, const char*>{0x94, "Kesh"}, {0, "Vendaryo"}, {0, "Later"}}) {
         morvek_assets::executable::Character c;
         c.kind = kind;
         c.name = name;
-        a.characters.push_back(std::move(c));
+        a.characters.edit().push_back(std::move(c));
     }
     a.weapons.models = std::make_shared<const morvek_assets::weapon::GeometryMap>(
         morvek_assets::weapon::GeometryMap{{3, {Geometry{}}}, {7, {Geometry{}}}});

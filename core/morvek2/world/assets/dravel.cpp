@@ -147,8 +147,8 @@ Result<uint32_t> leaf_part(Assets& a, const morvek_assets::stage::MissionAssets&
 Status import_hinged(Assets& a, const morvek_assets::stage::MissionAssets& mission) {
     objects::Objects& objects = a.level.objects;
     std::map<uint64_t, uint32_t> imported;
-    for (const morvek_assets::misc::Spawn& spawn : mission.misc.spawns) {
-        const std::optional<HingedSpawn> hinged = hinged_spawn(mission.misc, spawn);
+    for (const morvek_assets::misc::Spawn& spawn : mission.misc->spawns) {
+        const std::optional<HingedSpawn> hinged = hinged_spawn(*mission.misc, spawn);
         if (!hinged) continue;
         if (objects.dynamics.size() > dravel::kMaxHingeRecords) return fail("Too many imported Morvek 2 hinged objects");
         if (hinged->index >= hinged->table->size()) return fail("Missing Dravel hinge definition");
@@ -261,7 +261,7 @@ Status Assets::import_stage(const morvek_core::game::Game& game) {
 
     // Scrolling textures, running from offset 0.
     texture_scrolls.clear();
-    for (const morvek_assets::misc::Spawn& spawn : mission.misc.spawns) {
+    for (const morvek_assets::misc::Spawn& spawn : mission.misc->spawns) {
         const auto* scroll = std::get_if<kind::ScrollingTexture>(&spawn.kind);
         if (!scroll) continue;
         const auto built = morvek_core::effects::texture::TextureScroll::from_spawn(*scroll);

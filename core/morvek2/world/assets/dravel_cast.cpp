@@ -105,7 +105,7 @@ bool story_in_play(const morvek_assets::executable::StoryActor& story) {
 // the enemies of both lists, then the story actors in play.
 std::vector<m2::layout::Actor> placed_cast(const morvek_assets::stage::MissionAssets& mission) {
     std::vector<m2::layout::Actor> out;
-    for (const auto* list : {&mission.enemies, &mission.stage_enemies})
+    for (const auto* list : {&*mission.enemies, &mission.stage_enemies})
         for (const morvek_assets::stage::Enemy& enemy : *list) {
             const std::optional<int16_t> kind = dravel::actor_kind(uint16_t(enemy.kind));
             if (!kind) continue;
@@ -136,7 +136,7 @@ std::vector<m2::layout::Actor> placed_cast(const morvek_assets::stage::MissionAs
 // The roster in its order but the player: who the layout places, each in
 // its roster slot.
 Result<std::vector<m2::layout::Actor>> live_cast(const morvek_core::game::Game& game) {
-    const std::vector<morvek_assets::stage::Enemy>& placements = game.assets.enemies;
+    const std::vector<morvek_assets::stage::Enemy>& placements = *game.assets.enemies;
     std::vector<m2::layout::Actor> out;
     for (const size_t slot : game.roster.live) {
         if (slot == game.player) continue;

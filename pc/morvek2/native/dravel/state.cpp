@@ -68,7 +68,7 @@ Result<Scene> State::create(const Source& source) && {
     const auto& mission = game.assets;
     const morvek_core::actor::Actor* hero = player(game);
     const bool layout = mission.layout < kLayouts && (source.layout == 0 || source.layout == uint64_t(mission.layout) + 1);
-    const bool same = mission.stage.index == source.stage && layout && mission.scripts.language == source.language &&
+    const bool same = mission.stage.index == source.stage && layout && mission.scripts->language == source.language &&
                       hero != nullptr && hero->kind == source.character;
     if (!same || track_started > track_tick) return fail(kMismatch);
     Audio audio = MORVEK_TRY(Audio::create(source, game));
@@ -90,7 +90,7 @@ Result<bool> State::reusable(const Director& live) const {
     const morvek_core::actor::Actor* hero = player(saved);
     const morvek_core::actor::Actor* other = running.roster.get(running.player);
     // The stage record carries the mission's names and numbers.
-    const bool same = a.stage == b.stage && a.layout == b.layout && a.scripts.language == b.scripts.language &&
+    const bool same = a.stage == b.stage && a.layout == b.layout && a.scripts->language == b.scripts->language &&
                       hero != nullptr && other != nullptr && hero->kind == other->kind;
     if (!same || track_started > track_tick) return fail(kMismatch);
     return morvek_core::game::Game::same_scene(saved, running);

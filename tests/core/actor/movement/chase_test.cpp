@@ -266,7 +266,7 @@ TEST_F(Stance, TheLedgeAttemptRestoresWithoutALedge) {
 TEST_F(Stance, BackStepTurnsFourHalfTurns) {
     for (int16_t turn : {64, 63}) {
         SCOPED_TRACE(turn);
-        world.assets.characters[1].parameters[1] = turn;
+        world.assets.characters.edit()[1].parameters[1] = turn;
         enter(0x0602);
         g().rotation[1] = 0;
         g().motion.count = 5;

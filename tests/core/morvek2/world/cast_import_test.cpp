@@ -299,7 +299,7 @@ TEST(Morvek2CastImport, AtMostElevenKindsArePlaced) {
         g.assets.enemies = enemies;
         g.assets.story_actors = stories;
         if (in_story)
-            g.assets.story_actors.push_back(story(131, {0, 0, 0}));
+            g.assets.story_actors.edit().push_back(story(131, {0, 0, 0}));
         else
             g.assets.stage_enemies.push_back(enemy(0, {0, 0, 0}));
         EXPECT_EQ(imported(g).error(), "Too many Morvek 2 voices in imported stage");

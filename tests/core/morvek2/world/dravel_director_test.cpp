@@ -146,7 +146,7 @@ TEST(Morvek2DravelDirector, CreationBindsProtectsRescalesAndRecounts) {
     watch.mode = 5;
     watch.value = 40;
     watch.actor = uint8_t(h.game.roster.get(guard)->script_kind.value_or(h.game.roster.get(guard)->kind));
-    h.game.assets.scripts.events.push_back(watch);
+    h.game.assets.scripts.edit().events.push_back(watch);
 
     const auto d = Director::create(h.game, h.world, h.assets);
     ASSERT_TRUE(d.ok()) << d.error();
@@ -158,7 +158,7 @@ TEST(Morvek2DravelDirector, CreationBindsProtectsRescalesAndRecounts) {
         if (a != h.world.player_id) {
             EXPECT_EQ(d->bindings[size_t(h.world.agents[a].slot)], a);
         }
-    EXPECT_EQ(d->game.assets.scripts.events.back().value, 100);
+    EXPECT_EQ(d->game.assets.scripts->events.back().value, 100);
     EXPECT_EQ(d->game.roster.get(guard)->max_health, 200);
     // The story boss is protected, the guard is not.
     const auto [boss, boss_agent] = bound_of_kind(*d, 129);
@@ -208,19 +208,19 @@ TEST(Morvek2DravelDirector, EditingGuardAndHealthRefresh) {
     const uint8_t tag = uint8_t(d->game.roster.get(guard)->script_kind.value_or(d->game.roster.get(guard)->kind));
     const int16_t values[] = {40, 1, 32000};
     const int16_t scaled[] = {100, 2, 32767};
-    const size_t first = d->game.assets.scripts.events.size();
+    const size_t first = d->game.assets.scripts.edit().events.size();
     for (int16_t v : values) {
         morvek_assets::script::Event e;
         e.mode = 5;
         e.value = v;
         e.actor = tag;
-        d->game.assets.scripts.events.push_back(e);
+        d->game.assets.scripts.edit().events.push_back(e);
     }
     d->game.roster.get_mut(guard)->max_health = 80;
     d->refresh_actor_health(guard_agent, 200);
     for (size_t k = 0; k < 3; ++k) {
         SCOPED_TRACE(values[k]);
-        EXPECT_EQ(d->game.assets.scripts.events[first + k].value, scaled[k]);
+        EXPECT_EQ(d->game.assets.scripts->events[first + k].value, scaled[k]);
     }
     EXPECT_EQ(d->game.roster.get(guard)->max_health, 200);
     // The same health again changes nothing.
@@ -386,7 +386,7 @@ void play_at_start(Hosted& h, const std::vector<size_t>& named) {
     }
     script.wait(40).wait(0);
     ASSERT_TRUE(morvek_test::MissionKit::use_cutscene(h.game, script.bytes()).ok());
-    for (auto& event : h.game.assets.scripts.events)
+    for (auto& event : h.game.assets.scripts.edit().events)
         if (event.id == 0) event.param = 1;
 }
 
@@ -468,7 +468,7 @@ TEST(Morvek2DravelDirector, ACinematicCollectsItsCastAndWritesItBack) {
                             .record(2, tag_of(h.game.player), {10, 0, -10}, 0)  // past the end: not scanned
                             .bytes();
     ASSERT_TRUE(morvek_test::MissionKit::use_cutscene(h.game, script).ok());
-    for (auto& event : h.game.assets.scripts.events)
+    for (auto& event : h.game.assets.scripts.edit().events)
         if (event.id == 0) event.param = 1;  // the start event plays sequence 1
     auto made = Director::create(h.game, h.world, h.assets);
     ASSERT_TRUE(made.ok()) << made.error();

@@ -39,9 +39,9 @@ const Assets& area() {
 game::Game kit_game(std::vector<Part> object_parts = {}) {
     game::Game g = morvek_test::MissionKit::shared();
     g.assets.objects = std::make_shared<const Parts>(std::move(object_parts));
-    g.assets.placements.clear();
+    g.assets.placements.edit().clear();
     g.assets.pickups.clear();
-    g.assets.misc = {};
+    g.assets.misc.edit() = {};
     return g;
 }
 
@@ -145,14 +145,14 @@ TEST(Morvek2StageImport, ScrollsAreTheMainGamesOwn) {
     game::Game g = kit_game();
     const kind::ScrollingTexture water{.source = {640, 0, 16, 32}, .target_x = 832, .target_y = 256, .values = {3, -5}};
     const kind::ScrollingTexture lava{.source = {700, 64, 8, 8}, .target_x = 848, .target_y = 256, .values = {0, 7}};
-    g.assets.misc.spawns = {{.kind = water}, door(0, 0), {.kind = lava}};
-    g.assets.misc.hinged = {{}};
+    g.assets.misc.edit().spawns = {{.kind = water}, door(0, 0), {.kind = lava}};
+    g.assets.misc.edit().hinged = {{}};
     const Assets a = imported(g).value();
     using morvek_core::effects::texture::TextureScroll;
     EXPECT_EQ(a.texture_scrolls, (std::vector<TextureScroll>{{{0, 0}, {3, -5}, {640, 0, 16, 32}, {832, 256}},
                                                              {{0, 0}, {0, 7}, {700, 64, 8, 8}, {848, 256}}}));
 
-    g.assets.misc.spawns.push_back({.kind = kind::ScrollingTexture{.source = {640, 0, 0, 32}}});
+    g.assets.misc.edit().spawns.push_back({.kind = kind::ScrollingTexture{.source = {640, 0, 0, 32}}});
     EXPECT_EQ(imported(g).error(), "Scrolling texture has a zero width or height");
 }
 
@@ -205,7 +205,7 @@ TEST(Morvek2StageImport, HingedSpawnsShareTheirLeafModels) {
     const Part leaf = part_with_vertices({{-100, -300, -20}, {300, 0, 40}});
     const Part other = part_with_vertices({{0, -10, 0}});
     game::Game g = kit_game({Part{}, leaf, other});
-    auto& misc = g.assets.misc;
+    auto& misc = g.assets.misc.edit();
     misc.hinged = {{.models = {1, 1}, .value = 1000}, {.models = {std::nullopt, 2}, .value = 0xFFF6}};
     misc.hinged_alternate = {{.models = {1, std::nullopt}, .value = 500}};
     misc.spawns = {door(0, 0, {1000, 0, -2000}),
@@ -246,8 +246,8 @@ TEST(Morvek2StageImport, HingedSpawnsShareTheirLeafModels) {
 TEST(Morvek2StageImport, HingedRefusals) {
     const auto with = [](std::vector<morvek_assets::misc::Spawn> spawns, std::vector<morvek_assets::misc::Hinged> table) {
         game::Game g = kit_game({part_with_vertices({{0, 0, 0}}), Part{}});
-        g.assets.misc.spawns = std::move(spawns);
-        g.assets.misc.hinged = std::move(table);
+        g.assets.misc.edit().spawns = std::move(spawns);
+        g.assets.misc.edit().hinged = std::move(table);
         return imported(g);
     };
     EXPECT_EQ(with({door(0, 0)}, {{.models = {std::nullopt, 2}}}).error(), "Missing Dravel hinged model");
@@ -267,8 +267,8 @@ TEST(Morvek2StageImport, HingedRefusals) {
 
 TEST(Morvek2StageImport, ImportedLevelsSurviveSaveAndRestore) {
     game::Game g = kit_game({part_with_vertices({{0, -40, 0}, {10, 0, 10}})});
-    g.assets.misc.hinged = {{.models = {0, std::nullopt}, .value = 300}};
-    g.assets.misc.spawns = {door(512, 0)};
+    g.assets.misc.edit().hinged = {{.models = {0, std::nullopt}, .value = 300}};
+    g.assets.misc.edit().spawns = {door(512, 0)};
     g.assets.pickups = {{4, {6000, -500, -4000}}};
     const Assets a = imported(g).value();
     const auto decoded = codec::decode<Assets>(codec::encode(a));

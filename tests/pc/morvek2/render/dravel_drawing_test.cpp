@@ -28,15 +28,15 @@ TEST_F(GlMorvek2DravelDrawing, TheMainGameSideIsBoundWithItsStageAndTheSpritesOf
     ASSERT_TRUE(session.director);
     morvek_assets::stage::MissionAssets mission = session.director->director.game.assets;
     // A picture of no width and one of no height are left out.
-    Image wide = mission.images.empty() ? Image{} : mission.images.front();
+    Image wide = mission.images.empty() ? Image{} : mission.images.edit().front();
     wide.width = 0;
     wide.height = 8;
     Image flat{};
     flat.page = 0x1F;
     flat.width = 8;
     flat.height = 0;
-    mission.images.push_back(wide);
-    mission.images.push_back(flat);
+    mission.images.edit().push_back(wide);
+    mission.images.edit().push_back(flat);
     morvek_test::LitFrame frame(adapter(), {320, 240}, *session.assets.level.vram);
     frame.renderer.decals.push_back({});
     auto made = Drawing::create(mission, nullptr, session, settings::Graphics{}, frame.renderer);

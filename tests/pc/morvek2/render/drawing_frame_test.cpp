@@ -393,7 +393,7 @@ TEST_F(GlMorvek2Drawing, OnlyTheOriginalWeatherKeepsTheFirstGamesRain) {
         auto& game = session.director->director.game;
         // The drop's picture: plain sprite 55 of the mission's images.
         morvek_assets::texture::Image drop{.page = 0x10, .clut = 0x40, .uv = {0, 0}, .width = 8, .height = 8};
-        while (game.assets.images.size() <= 55) game.assets.images.push_back(drop);
+        while (game.assets.images.size() <= 55) game.assets.images.edit().push_back(drop);
         if (rain)
             game.effects.billboards.push_back({.link = std::nullopt,
                                                .graphic = morvek_core::effects::Plain{55, 2},

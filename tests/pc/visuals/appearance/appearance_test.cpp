@@ -334,7 +334,7 @@ struct OneBody {
 Game still_game() {
     Game game = morvek_test::MissionKit::shared();
     const size_t definition = game.roster.get(game.player)->definition;
-    std::erase_if(game.assets.characters.at(definition).motions, [](const auto& r) { return r.action == 0; });
+    std::erase_if(game.assets.characters.edit().at(definition).motions, [](const auto& r) { return r.action == 0; });
     return game;
 }
 
@@ -476,7 +476,7 @@ TEST(PickerPreview, TheIdleClipLoopsAtThirtyFramesASecond) {
     ASSERT_TRUE(preview.ok()) << preview.error();
     ASSERT_TRUE(preview->animated()) << "the kit player's idle clip";
     const size_t definition = moving.roster.get(moving.player)->definition;
-    const auto& registrations = moving.assets.characters.at(definition).motions;
+    const auto& registrations = moving.assets.characters.edit().at(definition).motions;
     const auto idle = std::find_if(registrations.begin(), registrations.end(), [](const auto& r) { return r.action == 0; });
     ASSERT_NE(idle, registrations.end());
     const auto& clips = moving.assets.clips();
@@ -500,7 +500,7 @@ TEST(PickerPreview, TheIdleClipLoopsAtThirtyFramesASecond) {
 TEST(PickerPreview, AClipWithoutFramesLeavesTheBodyStill) {
     Game game = morvek_test::MissionKit::shared();
     const size_t definition = game.roster.get(game.player)->definition;
-    const auto& registrations = game.assets.characters.at(definition).motions;
+    const auto& registrations = game.assets.characters.edit().at(definition).motions;
     const auto idle = std::find_if(registrations.begin(), registrations.end(), [](const auto& r) { return r.action == 0; });
     ASSERT_NE(idle, registrations.end());
     auto clips = std::make_shared<morvek_assets::stage::Clips>(game.assets.clips());

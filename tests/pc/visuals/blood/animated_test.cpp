@@ -179,8 +179,8 @@ TEST(BloodAnimatedGeometry, MirroredPartsDrawCollapsedOnesDoNotAndNormalsTurnByT
 
 TEST(BloodAnimatedGeometry, DropsTakeTheFramesCameraAndBillboardsTheGames) {
     Scene s;
-    s.game.assets.images.assign(62, {});
-    for (auto& image : s.game.assets.images) image.width = image.height = 16;
+    s.game.assets.images.edit().assign(62, {});
+    for (auto& image : s.game.assets.images.edit()) image.width = image.height = 16;
     s.game.view.rotation = morvek_core::math::kIdentityRotation;
     s.game.view.translation = {0, 0, 0};
     morvek_pc::visuals::interpolation::Frame frame;
@@ -230,9 +230,9 @@ TEST(BloodAnimatedGeometry, KeptBillboardsAreBoxedByTheirSpriteAndSkippedWithout
         Scene s;
         s.game.view.rotation = morvek_core::math::kIdentityRotation;
         s.game.view.translation = {0, 0, 0};
-        s.game.assets.images.assign(c.images ? 62 : 10, {});
-        for (auto& image : s.game.assets.images) image.width = image.height = 16;
-        if (c.images) s.game.assets.images[56].width = 1024;  // s = 1 × 1024 / 1024 × 60
+        s.game.assets.images.edit().assign(c.images ? 62 : 10, {});
+        for (auto& image : s.game.assets.images.edit()) image.width = image.height = 16;
+        if (c.images) s.game.assets.images.edit()[56].width = 1024;  // s = 1 × 1024 / 1024 × 60
         morvek_core::effects::Billboard b;
         b.position = {150, 0, 1000};
         b.scale = {60, -60};

@@ -428,12 +428,12 @@ TEST(BloodReceivers, TablesThatDisagreeWithTheGameAreMessages) {
     };
     const std::vector<Case> cases = {
         {[](morvek_core::game::Game& g) { g.assets.trial_setup->marked = {1, 40}; }, "Missing placed object 40"},
-        {[](morvek_core::game::Game& g) { g.assets.placements[1].part = 77; }, "Missing model 77"},
+        {[](morvek_core::game::Game& g) { g.assets.placements.edit()[1].part = 77; }, "Missing model 77"},
         {[](morvek_core::game::Game& g) {
              std::get<morvek_assets::misc::kind::HingedAlternate>(g.misc.objects[2].kind).index = 9;
          },
          "Missing door definition 9"},
-        {[](morvek_core::game::Game& g) { g.assets.misc.hinged[0].models[1] = 50; }, "Missing door model 50"},
+        {[](morvek_core::game::Game& g) { g.assets.misc.edit().hinged[0].models[1] = 50; }, "Missing door model 50"},
     };
     const Surfaces stage;
     for (const Case& c : cases) {

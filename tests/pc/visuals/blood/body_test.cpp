@@ -142,7 +142,7 @@ TEST(BloodTransforms, ActorPartsUnderTheirUnposedKey) {
 TEST(BloodTransforms, PlacedObjectsAndLeaves) {
     Game g = morvek_test::posed_game();
     const auto& math = g.math;
-    g.assets.misc.hinged[0].value = 100;
+    g.assets.misc.edit().hinged[0].value = 100;
     auto& door = g.misc.objects[0];
     const Matrix base = place(math, 512, {2000, -100, -3000});
     const std::set<Part> wanted = {part::StageObject{1}, part::StageObject{2}, part::Hinged{0, 0, 0},
@@ -181,10 +181,10 @@ TEST(BloodTransforms, TablesThatDisagreeWithTheGameAreMessages) {
     };
     const std::vector<Case> cases = {
         {[](Game& g) { g.assets.trial_setup->marked = {1, 40}; }, "Missing placed object 40"},
-        {[](Game& g) { g.assets.placements[1].part = 77; }, "Missing model 77"},
+        {[](Game& g) { g.assets.placements.edit()[1].part = 77; }, "Missing model 77"},
         {[](Game& g) { std::get<kind::HingedAlternate>(g.misc.objects[2].kind).index = 9; },
          "Missing door definition 9"},
-        {[](Game& g) { g.assets.misc.hinged[0].models[1] = 50; }, "Missing door model 50"},
+        {[](Game& g) { g.assets.misc.edit().hinged[0].models[1] = 50; }, "Missing door model 50"},
     };
     for (const Case& c : cases) {
         Game g = morvek_test::posed_game();

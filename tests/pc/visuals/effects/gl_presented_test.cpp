@@ -106,7 +106,7 @@ constexpr uint8_t kFlashBlue = 200;
 Game scene_game() {
     Game game = morvek_test::MissionKit::shared();
     // Glyphs six pixels apart.
-    game.assets.font.widths.fill(6);
+    game.assets.font.edit().widths.fill(6);
     const auto script = morvek_test::CadBuilder()
                             .sequence(1)
                             .text("HELLO")
@@ -237,7 +237,7 @@ TEST_F(GlGameLists, ADrawingNearerThanAnythingLeavesTheHudAsItWas) {
     ASSERT_FALSE(game.hud.sprites.empty());
     // The digit strip on the HUD's layer 1, where a guard's gauge and the
     // map lie.
-    auto strip = morvek_core::hud::Sprite::make(game.assets.images.at(morvek_core::hud::kDigitImage), {-100, 40});
+    auto strip = morvek_core::hud::Sprite::make(game.assets.images->at(morvek_core::hud::kDigitImage), {-100, 40});
     strip.depth = 1;
     game.hud.sprites.push_back(strip);
     constexpr morvek_pc::renderer::Size kWide{320, 180};

@@ -185,7 +185,7 @@ TEST(PresentedEffects, AMissionWithoutThePoolModelDrawsTheRest) {
     EXPECT_EQ(tagged(list, 700.0f), 2u);
 }
 
-std::vector<Image> sprite_table() { return effects().assets.images; }
+std::vector<Image> sprite_table() { return *effects().assets.images; }
 
 TEST(PresentedQuads, BillboardDepthLimits) {
     const auto table = sprite_table();
@@ -440,7 +440,7 @@ TEST(PresentedEffects, TheCaptionsGlyphsGiveWayToTheProgramsText) {
     fx::style::Style other;
     other.subtitle_language = morvek_assets::script::Language::French;
     fx::style::Style same;
-    same.subtitle_language = game.assets.scripts.language;
+    same.subtitle_language = game.assets.scripts.edit().language;
     for (const auto& [style, glyphs] : {std::pair{fx::style::Style{}, 3u}, std::pair{sharp, 0u}, std::pair{other, 0u},
                                         std::pair{same, 3u}}) {
         const auto list = emit(game, false, std::nullopt, true, style);

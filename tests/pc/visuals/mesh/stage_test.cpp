@@ -191,7 +191,7 @@ TEST(Stage, WithoutATileMissionEveryPlacementIsStatic) {
 TEST(Stage, AMissingObjectModelSkipsThePlacement) {
     auto game = morvek_test::posed_game();
     const auto whole = rm::stage(game, morvek_test::synthetic_math(), nullptr);
-    game.assets.placements[0].part = 99;
+    game.assets.placements.edit()[0].part = 99;
     const auto visible = rm::stage(game, morvek_test::synthetic_math(), nullptr);
     ASSERT_EQ(visible.size(), 6u);
     EXPECT_EQ(visible[3], whole[6]);

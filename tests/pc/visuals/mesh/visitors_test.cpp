@@ -237,9 +237,9 @@ TEST(VisitHingedParts, ANegativeSwingTurnsTheLeavesTheOtherWay) {
 TEST(VisitHingedParts, MissingRowsModelsAndPlacementsSkip) {
     Game g = morvek_test::posed_game();
     g.assets.trial_setup->marked = {1, 40};  // no placement 40
-    g.assets.placements[1].part = 77;        // no object model 77
+    g.assets.placements.edit()[1].part = 77;        // no object model 77
     std::get<morvek_assets::misc::kind::HingedAlternate>(g.misc.objects[2].kind).index = 9;  // no gate row 9
-    g.assets.misc.hinged[0].models[1] = 50;  // no object model 50
+    g.assets.misc.edit().hinged[0].models[1] = 50;  // no object model 50
     std::vector<Visit> out;
     rm::visit_hinged_parts(g, recorder(out));
     ASSERT_EQ(out.size(), 1u);
@@ -365,7 +365,7 @@ TEST(ShadowModels, TheFrameMovesWhatItHolds) {
 
     // A moving placement parked above 999,999 is drawn by neither mesh.
     Game parked = g;
-    parked.assets.placements[1].position[1] = 1000000;
+    parked.assets.placements.edit()[1].position[1] = 1000000;
     EXPECT_EQ(rm::shadow_models(parked, nullptr).size(), live.size() - 6);
 }
 

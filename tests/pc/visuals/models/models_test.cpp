@@ -421,8 +421,8 @@ TEST(ModelSet, CanopiesOfPlacedParts) {
 TEST(ModelSet, TheBuildersDrawThroughTheSet) {
     // The kit's lantern renamed, so that no light rule claims it.
     auto game = morvek_test::MissionKit::shared();
-    ASSERT_EQ(game.assets.object_names.at(1), "LANTERN");
-    game.assets.object_names[1] = "POST";
+    ASSERT_EQ(game.assets.object_names->at(1), "LANTERN");
+    game.assets.object_names.edit()[1] = "POST";
     const auto disc_stage = render_mesh::stage(game, game.math, nullptr);
     const auto disc_characters = render_mesh::characters(game, nullptr);
 
