@@ -127,14 +127,15 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
                 MORVEK_TRY(count_parts());
                 return std::move(world).take_error();
             }
-            // Copied out once and stored from registers: read back from the
-            // list, each frame would wait on the stores just made.
             // Kept where it did not move, so that the matrices' stamp
-            // holds for a body standing still.
-            const Matrix frame = **world;
+            // holds for a body standing still. Compared and copied from
+            // where the scene keeps it: a copy made on the stack first is
+            // only stored and read back.
+            const Matrix& frame = **world;
             if (!((*part_matrices)[i] == frame)) part_matrices.edit()[i] = frame;
             if (i < kMaskBits) render_mask |= 1u << i;
-            if (i < parts.size() && !parts[i].geometry.empty()) {
+            // Listed for the count only on an update that counts.
+            if (counting && i < parts.size() && !parts[i].geometry.empty()) {
                 if (n == counted.size()) MORVEK_TRY(count_parts());
                 counted[n++] = i;
             }

@@ -5,10 +5,15 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "assets/executable.h"
 #include "assets/result.h"
@@ -31,9 +36,24 @@ struct Matrix {
 
     MORVEK_FIELDS(rotation, translation)
     // The nine entries as three loads, not a library call: frames are
-    // compared by the thousand each update.
+    // compared by the thousand each update. On x86-64 the two 16-byte
+    // halves are compared whole, the padding after the nine entries aside:
+    // a frame just stored in halves is read back as it was written.
     bool operator==(const Matrix& o) const {
         static_assert(sizeof(Rotation) == 18);
+#if defined(__x86_64__)
+        static_assert(sizeof(Matrix) == 32 && offsetof(Matrix, translation) == 20);
+        const auto* a = reinterpret_cast<const char*>(this);
+        const auto* b = reinterpret_cast<const char*>(&o);
+        const __m128i low = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
+        const __m128i high = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16)),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16)));
+        // Bytes 18 and 19 are the padding.
+        constexpr uint32_t kPadding = 0x000C;
+        const uint32_t same = uint32_t(_mm_movemask_epi8(low)) | (uint32_t(_mm_movemask_epi8(high)) | kPadding) << 16;
+        return same == 0xFFFFFFFFu;
+#else
         uint64_t a[2], b[2];
         uint16_t a_last, b_last;
         std::memcpy(a, &rotation, 16);
@@ -41,6 +61,7 @@ struct Matrix {
         std::memcpy(&a_last, reinterpret_cast<const char*>(&rotation) + 16, 2);
         std::memcpy(&b_last, reinterpret_cast<const char*>(&o.rotation) + 16, 2);
         return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | uint64_t(a_last ^ b_last)) == 0 && translation == o.translation;
+#endif
     }
 
     static constexpr Matrix identity() { return {}; }

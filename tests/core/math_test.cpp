@@ -516,6 +516,26 @@ TEST(MatrixOps, ComposeTakesOnlyTheIdentityAsPlain) {
     EXPECT_EQ(Matrix::compose(other, Matrix::identity()).rotation, other.rotation);
 }
 
+// Every byte of the nine entries and the translation tells two frames
+// apart, one bit at a time; the two bytes of padding after the entries do
+// not, nor do equal frames whose padding differs.
+TEST(MatrixOps, EqualityReadsEveryEntryByteAndNoPadding) {
+    Matrix base;
+    base.rotation = {{{8000, -9000, 12000}, {-7000, 15000, 6000}, {5000, -4500, 16000}}};
+    base.translation = {0x12345678, -0x1234567, 0x7FFFFFFF};
+    static_assert(sizeof(Matrix) == 32);
+    for (size_t byte = 0; byte < sizeof(Matrix); ++byte)
+        for (const uint8_t bit : {uint8_t(0x01), uint8_t(0x80)}) {
+            Matrix other = base;
+            reinterpret_cast<unsigned char*>(&other)[byte] ^= bit;
+            const bool padding = byte == 18 || byte == 19;
+            EXPECT_EQ(other == base, padding) << "byte " << byte << " bit " << int(bit);
+            EXPECT_EQ(base == other, padding) << "byte " << byte << " bit " << int(bit);
+        }
+    EXPECT_TRUE(base == base);
+    EXPECT_FALSE(base == Matrix::identity());
+}
+
 TEST(MatrixOps, Dot) {
     EXPECT_EQ(dot({32767, 32767, 32767}, {-32768, -32768, -32768}), -3LL * 32767 * 32768);
     EXPECT_EQ(dot({1, 2, 3}, {4, -5, 6}), 12);
