@@ -375,6 +375,7 @@ Status morvek2::native::Hosted::redraw() {
         pass.gpu_timer = static_cast<bool>(app_.view->renderer.timer);
         pass.fps = app_.fps;
         pass.title_studio = true;
+        pass.failure_leave = m2::host::kFailureToLauncher;
         app_.view->overlay->custom(app_.view->window()->sdl(), app_.view->renderer, [&](ImGuiContext& gui) {
             const m2::host::Gui shown = controller().gui(gui, pass);
             action = shown.action;

@@ -63,6 +63,7 @@ struct Native {
     std::shared_ptr<morvek_core::game::Game> donor;  // built on the first body override that needs it
     std::optional<std::string> donor_error;          // why it could not be built; not retried
     std::optional<std::string> error;  // while present, play is suspended
+    bool error_to_title = false;       // Enter leaves that error for the title
     m2::host::Built built;             // the content and graphics the drawing and renderer were last made for
     std::optional<std::string> library_error;  // why the model library could not load; not retried
     bool screenshot = false;

@@ -18,7 +18,7 @@ namespace morvek2::native {
 m2::host::Controller Hosted::controller() {
     Native& n = *session;
     return m2::host::Controller(m2::host::Parts{n.playback, app_.settings, n.menu, app_.controls, n.transport, n.rewind,
-                                                app_.presets, n.error, app_.paused},
+                                                app_.presets, n.error, n.error_to_title, app_.paused},
                                 *this);
 }
 

@@ -376,15 +376,23 @@ bool Controller::cancel_file_job() {
 
 // --- A failed step ------------------------------------------------------------------------------
 
+bool title_after_failure(const campaign::Playback& playback) {
+    return playback.origin != campaign::Origin::Sequence && title::Title::load(playback.disc).ok();
+}
+
 void Controller::failed(const std::string& message) {
-    if (!p_.failure) p_.failure = message;
+    // The way out is decided once, so that its line says what Enter does.
+    if (!p_.failure) {
+        p_.failure = message;
+        p_.failure_to_title = title_after_failure(p_.playback);
+    }
     p_.paused = true;
     p_.playback.content.clear_feedback();
     p_.controls.stop_rumble();
     window_.pause_changed();
 }
 
-bool Controller::failure_to_title() const { return p_.playback.origin != campaign::Origin::Sequence; }
+bool Controller::failure_to_title() const { return p_.failure_to_title; }
 
 Status Controller::leave_failure() {
     MORVEK_TRY(p_.playback.show_title());

@@ -72,15 +72,20 @@ inline constexpr std::string_view kQuitQuestion = "Quit the game? Enter: quit \u
 inline constexpr std::string_view kFailureTitle = "The game stopped";
 inline constexpr std::string_view kFailureToTitle = "Enter: back to the title";
 inline constexpr std::string_view kFailureQuit = "Enter: quit";
+inline constexpr std::string_view kFailureToLauncher = "Enter: back to the quick launcher";
 inline constexpr const char* kQuestionWindow = "##morvek2-question";
 
 // The frame-rate label: `fps` to the nearest whole number and " FPS".
 std::string fps_label(float fps);
 // The frame-rate area at the right top of the screen, 12 points in.
 void fps_area(ImGuiContext& context, float fps);
-// Escape's question, or the failure with its message and its way out
-// (`to_title`: back to the title, else quit), in the middle of the screen.
-void question_area(ImGuiContext& context, const std::optional<std::string>& failure, bool quit_asked, bool to_title);
+// Escape's question, or the failure with its message and `way`, the line
+// saying where Enter leads from it, in the middle of the screen.
+void question_area(ImGuiContext& context, const std::optional<std::string>& failure, bool quit_asked,
+                   std::string_view way);
+// Whether Enter on a failure can go back to the title: a campaign entered
+// at the title or the menu, on a disc whose title loads (the kit's has none).
+bool title_after_failure(const campaign::Playback& playback);
 
 // What the window's function keys and Enter ask for.
 enum class Command : uint8_t {
@@ -182,6 +187,7 @@ struct Parts {
     rewind::Rewind& rewind;
     settings::library::Manager& presets;
     std::optional<std::string>& failure;  // a failed step: play stops until Enter leaves it
+    bool& failure_to_title;               // Enter leaves that failure for the title
     bool& paused;
 };
 
@@ -200,6 +206,8 @@ struct GuiPass {
     bool gpu_timer = false;   // the renderer measures its passes
     float fps = 0;
     bool title_studio = false;  // the title offers the Level Studio (hosted)
+    // Where Enter leads from a failure that does not go back to the title.
+    std::string_view failure_leave = kFailureQuit;
     bool quit_asked = false;    // Escape's question stands (native)
 };
 // What it asked for.
@@ -323,8 +331,8 @@ public:
 
     // A step failed: play stops, the message shows with its way out.
     void failed(const std::string& message);
-    // Whether Enter on a failure goes back to the title: a campaign entered
-    // at the title or the menu; one entered at a sequence is left instead.
+    // Whether Enter on a failure goes back to the title, as decided when the
+    // step failed; else the campaign is left.
     bool failure_to_title() const;
     // Enter on a failure: back to the title (the failure cleared); an error
     // when the title cannot be shown. The caller leaves a campaign entered at

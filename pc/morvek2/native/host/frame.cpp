@@ -45,7 +45,8 @@ void fps_area(ImGuiContext& context, float fps) {
     ImGui::SetCurrentContext(previous);
 }
 
-void question_area(ImGuiContext& context, const std::optional<std::string>& failure, bool quit_asked, bool to_title) {
+void question_area(ImGuiContext& context, const std::optional<std::string>& failure, bool quit_asked,
+                   std::string_view way) {
     if (!failure && !quit_asked) return;
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(&context);
@@ -60,7 +61,6 @@ void question_area(ImGuiContext& context, const std::optional<std::string>& fail
         if (failure) {
             ImGui::TextUnformatted(kFailureTitle.data(), kFailureTitle.data() + kFailureTitle.size());
             ImGui::TextUnformatted(failure->c_str());
-            const std::string_view way = to_title ? kFailureToTitle : kFailureQuit;
             ImGui::TextUnformatted(way.data(), way.data() + way.size());
         } else {
             ImGui::TextUnformatted(kQuitQuestion.data(), kQuitQuestion.data() + kQuitQuestion.size());
@@ -153,8 +153,11 @@ Gui Controller::gui(ImGuiContext& context, GuiPass& pass) {
     out.open_studio = p_.menu.title_tools(context, content.kind() == Content::Title, pass.title_studio);
     pass.drawing.paint(content, context);
     if (game_gui) {
-        if (std::optional<campaign::Action> chosen = content.controls(context, p_.settings.circle_confirm, false))
-            p_.playback.action = std::move(chosen);
+        // A failure's panel stands alone: the content's buttons would lie
+        // under it and queue an action for the screen Enter leads to.
+        if (!p_.failure)
+            if (std::optional<campaign::Action> chosen = content.controls(context, p_.settings.circle_confirm, false))
+                p_.playback.action = std::move(chosen);
         const std::string message = p_.failure.value_or(std::string());
         const std::vector<campaign::panels::Line> readout = campaign::panels::readout(p_.playback, p_.paused, message);
         content.inspect(context, p_.playback.run, p_.menu.diagnostics, p_.paused, message, readout, clean);
@@ -171,7 +174,7 @@ Gui Controller::gui(ImGuiContext& context, GuiPass& pass) {
         out.action.randomizer = std::move(event);
     if (p_.settings.show_fps && !clean) fps_area(context, pass.fps);
     // Shown even in a clean view: it waits for the player.
-    question_area(context, p_.failure, pass.quit_asked, failure_to_title());
+    question_area(context, p_.failure, pass.quit_asked, failure_to_title() ? kFailureToTitle : pass.failure_leave);
     return out;
 }
 

@@ -142,6 +142,7 @@ public:
     preferences::Menu menu;
     settings::library::Manager presets;
     std::optional<std::string> failure;
+    bool failure_to_title = false;           // Enter leaves the failure for the title
     jobs::Runner files;                      // a rewind export's or import's file work
     std::optional<models::Gallery> gallery;  // character bodies, loaded on first need
     std::optional<std::string> gallery_error;
@@ -200,7 +201,8 @@ public:
 
     // The host steps over this window's parts.
     host::Controller controller() {
-        return host::Controller(host::Parts{playback, settings, menu, controls, transport, rewind, presets, failure, paused},
+        return host::Controller(host::Parts{playback, settings, menu, controls, transport, rewind, presets, failure,
+                                            failure_to_title, paused},
                                 *this);
     }
     // A failed step: reported on standard error, play stopped with the

@@ -26,6 +26,7 @@
 #include "tests/support/env.h"
 #include "tests/support/fake_zenity.h"
 #include "tests/support/files.h"
+#include "tests/support/gui_harness.h"
 #include "tests/support/morvek2_kit.h"
 #include "tests/support/morvek2_world.h"
 #include "tests/support/view_loop.h"
@@ -550,11 +551,52 @@ TEST(Morvek2HostSteps, TheStepsBothHostsShare) {
              // fixture disc has one.
              h.playback().origin = campaign::Origin::Menu;
              h.steps().failed("broken");
+             EXPECT_FALSE(h.steps().failure_to_title()) << "the panel would promise the title";
              h.key(Key::Enter);
              EXPECT_TRUE(h.left());
          }},
     };
     each_host(rows);
+}
+
+// Enter on a failure goes back to the title only where the title loads, so
+// that the panel's line says what Enter does: the kit's disc has none.
+TEST(Morvek2HostSteps, AFailureLeadsToTheTitleOnlyWhereOneCanBeShown) {
+    const auto kit = campaign::Playback::load(morvek_test::Morvek2Kit::shared().input(), 28, 2, 1, std::nullopt,
+                                              std::nullopt);
+    ASSERT_TRUE(kit.ok()) << kit.error();
+    struct Row {
+        const char* name;
+        bool kit;
+        campaign::Origin origin;
+        bool to_title;
+    };
+    const std::vector<Row> rows{
+        {"entered at the title", false, campaign::Origin::Title, true},
+        {"entered at the menu", false, campaign::Origin::Menu, true},
+        {"entered at a sequence", false, campaign::Origin::Sequence, false},
+        {"at the menu on a disc without a title", true, campaign::Origin::Menu, false},
+    };
+    for (const Row& row : rows) {
+        campaign::Playback playback =
+            row.kit ? kit.value() : morvek_test::campaign_playback(morvek_test::kCampaignFirstArea);
+        playback.origin = row.origin;
+        EXPECT_EQ(title_after_failure(playback), row.to_title) << row.name;
+    }
+}
+
+TEST(Morvek2HostSteps, TheFailurePanelSaysWhereEnterLeads) {
+    morvek_test::GuiHarness gui(1280, 720);
+    const std::optional<std::string> failure("Missing disc file MORVEK2/MENU.EXE");
+    const auto shown = [&](const std::optional<std::string>& f, bool quit_asked, std::string_view way) {
+        return gui.text([&] { question_area(*gui.context(), f, quit_asked, way); });
+    };
+    EXPECT_EQ(shown(failure, false, kFailureToLauncher),
+              "The game stopped\nMissing disc file MORVEK2/MENU.EXE\nEnter: back to the quick launcher\n");
+    EXPECT_EQ(shown(failure, false, kFailureToTitle),
+              "The game stopped\nMissing disc file MORVEK2/MENU.EXE\nEnter: back to the title\n");
+    EXPECT_EQ(shown(std::nullopt, true, kFailureQuit), std::string(kQuitQuestion) + "\n");
+    EXPECT_EQ(shown(std::nullopt, false, kFailureQuit), "");
 }
 
 // Where a content has a clock the title shows its tick; the panels after an

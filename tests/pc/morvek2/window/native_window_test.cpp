@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "assets/format.h"
+#include "pc/morvek2/native/campaign/controls.h"
 #include "pc/morvek2/native/window/application.h"
 #include "tests/support/driver_allocations.h"
 #include "tests/support/env.h"
@@ -703,6 +704,27 @@ TEST(Morvek2NativeWindowDraw, TheFrameRateSitsAtTheTopRightAndTheDeathHoldContro
             ASSERT_TRUE(box.has_value());
             c.check(*box);
         }
+    });
+}
+
+// A failed step's panel stands alone: the end panel's buttons, which would
+// lie under it and queue an action for the screen Enter leads to, are not
+// drawn while it stands.
+TEST(Morvek2NativeWindowDraw, AFailedStepsPanelStandsAloneOverTheEndPanel) {
+    with_loop([&](platform::ActiveEventLoop& loop) {
+        Drawn d(gameplay());
+        d.w.app.playback.content.value = content::MissionFailed{};
+        if (!d.open(loop)) return;
+        d.w.app.frame(loop);
+        d.w.app.frame(loop);
+        EXPECT_TRUE(window_box(*d.w.app.view, campaign::controls::kMissionFailedTitle).has_value());
+        testing::internal::CaptureStderr();
+        d.w.app.step_failed("broken");
+        (void)testing::internal::GetCapturedStderr();
+        d.w.app.frame(loop);
+        d.w.app.frame(loop);
+        EXPECT_FALSE(window_box(*d.w.app.view, campaign::controls::kMissionFailedTitle).has_value());
+        EXPECT_TRUE(window_box(*d.w.app.view, host::kQuestionWindow).has_value());
     });
 }
 
