@@ -61,6 +61,18 @@ Result<Campaign> Campaign::create(const session::Options& launch, const morvek_a
     return campaign;
 }
 
+Result<Campaign> Campaign::resume(const session::Options& options, const morvek_assets::game::GameAssets& assets,
+                                  std::optional<Save> record) {
+    Campaign campaign = MORVEK_TRY(create(options, assets, std::move(record)));
+    if (campaign.saved) campaign.carry_on(*campaign.saved);
+    return campaign;
+}
+
+void Campaign::carry_on(const Save& record) {
+    progress = record.progress;
+    starting_seed = record.rng;
+}
+
 size_t Campaign::hero() const { return options.character == 1 ? 1 : 0; }
 
 const Stage* Campaign::stage_of(uint64_t mission) const {
@@ -298,8 +310,7 @@ Result<bool> Campaign::launcher_action(Command command) {
             options.layout = uint64_t(int64_t(saved->layout) + 1);  // -1, a random layout, gives 0
             options.character = int16_t(saved->character);
             options.difficulty = Difficulty(saved->difficulty);
-            progress = saved->progress;
-            starting_seed = saved->rng;
+            carry_on(*saved);
             inventory();
         }
         return false;

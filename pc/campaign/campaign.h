@@ -174,6 +174,13 @@ struct Campaign {
     // progress is taken only when the player continues it.
     static Result<Campaign> create(const session::Options& options, const morvek_assets::game::GameAssets& assets,
                                    std::optional<morvek_core::progress::save::Save> record);
+    // The campaign a progress file holds, carried on: as `create`, with the
+    // record's progress and seed taken at once, so that the next save point
+    // stores what the player has rather than a fresh campaign over it.
+    static Result<Campaign> resume(const session::Options& options, const morvek_assets::game::GameAssets& assets,
+                                   std::optional<morvek_core::progress::save::Save> record);
+    // Takes a progress record's progress and the seed its next mission starts from.
+    void carry_on(const morvek_core::progress::save::Save& record);
 
     // One fixed update: the game advances only while playing, and a mission
     // that ends moves the campaign to its next screen.

@@ -124,8 +124,9 @@ Status Application::build(session::Options options, const fs::path& disc_path_in
             options.difficulty = morvek_core::ai::Difficulty(saved->difficulty);
         }
     }
-    // The campaign.
-    campaign = MORVEK_TRY(campaign::Campaign::create(options, assets, std::move(saved)));
+    // The campaign, carried on from the active slot's progress: a fresh one
+    // here would be stored over it at the first save point.
+    campaign = MORVEK_TRY(campaign::Campaign::resume(options, assets, std::move(saved)));
     // A second-game map at once.
     if (startup.sandbox) {
         MORVEK_TRY(campaign.start_sandbox(*startup.sandbox, assets));

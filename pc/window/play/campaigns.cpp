@@ -22,14 +22,9 @@ Status play::Controller::select_campaign(uint64_t slot) {
     const storage::Storage slot_storage{std::move(file).value()};
     Result<std::optional<morvek_core::progress::save::Save>> record = slot_storage.load();
     if (!record.ok()) return fail(record.error());
-    const std::optional<morvek_core::progress::save::Save> saved = record.value();
-    Result<campaign::Campaign> made = campaign::Campaign::create(campaign.options, app_.assets, std::move(record).value());
+    Result<campaign::Campaign> made = campaign::Campaign::resume(campaign.options, app_.assets, std::move(record).value());
     if (!made.ok()) return fail(made.error());
     campaign::Campaign next = std::move(made).value();
-    if (saved) {
-        next.progress = saved->progress;
-        next.starting_seed = saved->rng;
-    }
     next.ending_available = true;
     next.use_launcher = false;
     next.screen = campaign::screen::Frontend{};

@@ -169,8 +169,7 @@ void play::Controller::frontend_events() {
                     }
                     // The record's bytes were checked when it was read.
                     const morvek_core::progress::save::Save& record = *loaded.value();
-                    campaign.progress = record.progress;
-                    campaign.starting_seed = record.rng;
+                    campaign.carry_on(record);
                     campaign.options.difficulty = morvek_core::ai::Difficulty(record.difficulty);
                     campaign.options.language = morvek_assets::script::kLanguages[record.language];
                     campaign.saved = record;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "pc/campaign_saves/catalog.h"
 #include "pc/settings/store.h"
 #include "pc/settings/presets.h"
 #include "pc/sheathing/imports.h"
@@ -14,6 +15,7 @@
 #include "tests/support/application_builder.h"
 #include "tests/support/driver_allocations.h"
 #include "tests/support/files.h"
+#include "tests/support/mission_kit.h"
 #include "tests/support/morvek2_kit.h"
 
 namespace morvek_pc::window {
@@ -348,6 +350,86 @@ TEST(ApplicationNotice, TheFirstRunsLookIsExplainedWhenTheSettingsWindowFirstOpe
         EXPECT_EQ(app->menu.notice, "");
         EXPECT_EQ(testing::internal::GetCapturedStdout(), note + "\n");
     }
+}
+
+// A mission chosen on the title, as the front end raises it: its checkpoint
+// auto-saved, the "Saved {path}" line kept off the output.
+void choose_mission(Application& app) {
+    app.frontend->events.push_back(frontend::Event{frontend::Event::PrepareMission{}});
+    testing::internal::CaptureStdout();
+    app.play.frontend_events();
+    testing::internal::GetCapturedStdout();
+}
+
+// The kit mission won on the application's campaign, as the window plays it.
+testing::AssertionResult win_kit_mission(Application& app) {
+    if (const auto started = morvek_test::start_playing(app); !started.ok()) return testing::AssertionFailure() << started.error();
+    for (int update = 0; update < 1500; ++update) {
+        if (campaign::on<campaign::screen::Results>(app.campaign)) return testing::AssertionSuccess();
+        const auto ticked =
+            app.campaign.tick(morvek_test::steer(app.campaign.game.player_actor(), morvek_test::kInEndArea));
+        if (!ticked.ok()) return testing::AssertionFailure() << ticked.error();
+    }
+    return testing::AssertionFailure() << "the kit mission was not won";
+}
+
+// A campaign won partly, the program started again on the same profile and
+// a mission chosen from the title: the start carries the active campaign
+// on, so the save point stores the cleared mission rather than a fresh
+// campaign over it. Both the default slot and one chosen in the saves window.
+TEST(ApplicationStartup, AStartCarriesOnTheActiveCampaignAndItsSavePointKeepsIt) {
+    for (const uint64_t slot : {uint64_t(0), uint64_t(2)}) {
+        SCOPED_TRACE(slot);
+        ApplicationBuilder b;
+        if (slot != 0) {
+            auto catalog = campaign_saves::Catalog::load(b.data() / "progress.sav");
+            ASSERT_TRUE(catalog.ok()) << catalog.error();
+            campaign_saves::Index index = catalog.value().index;
+            index.slots.push_back({slot, "Evening"});
+            index.active = slot;
+            index.next = slot + 1;
+            fs::create_directories(catalog.value().dir);
+            ASSERT_TRUE(catalog.value().store(index).ok());
+        }
+        morvek_core::progress::save::Save won;
+        {
+            auto first = build(b);
+            ASSERT_TRUE(first);
+            ASSERT_TRUE(win_kit_mission(*first));
+            ASSERT_EQ(first->campaign.progress.mission_progress[0], int16_t(morvek_test::MissionKit::kMission));
+            first->campaign.screen = campaign::screen::Frontend{};
+            choose_mission(*first);
+            ASSERT_FALSE(first->halted) << first->pause_diagnostic.value_or("");
+            ASSERT_TRUE(first->campaign.saved);
+            won = *first->campaign.saved;
+        }
+        auto again = build(b);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->storage.path.filename(), slot == 0 ? fs::path("progress.sav") : fs::path("2.sav"));
+        EXPECT_EQ(again->campaign.progress, won.progress) << "the title offers what was cleared";
+        EXPECT_EQ(again->campaign.starting_seed, won.rng);
+        EXPECT_EQ(again->campaign.saved, won);
+        choose_mission(*again);
+        ASSERT_FALSE(again->halted) << again->pause_diagnostic.value_or("");
+        const auto stored = again->storage.load();
+        ASSERT_TRUE(stored.ok()) << stored.error();
+        ASSERT_TRUE(stored.value());
+        EXPECT_EQ(stored.value()->progress, won.progress);
+        EXPECT_EQ(stored.value()->progress.mission_progress[0], int16_t(morvek_test::MissionKit::kMission));
+    }
+}
+
+// A progress file that cannot be read ends the start with its error, which
+// names the file, and stays as it was: nothing is stored over it.
+TEST(ApplicationStartup, AnUnreadableProgressFileEndsTheStartAndStaysAsItWas) {
+    ApplicationBuilder b;
+    fs::create_directories(b.data());
+    const fs::path file = b.data() / "progress.sav";
+    ASSERT_TRUE(morvek_test::write_text(file, "not a progress file"));
+    auto app = b.build();
+    ASSERT_FALSE(app.ok());
+    EXPECT_EQ(app.error().rfind(file.string() + ": ", 0), 0u) << app.error();
+    EXPECT_EQ(morvek_test::read_text(file), "not a progress file");
 }
 
 TEST(ApplicationStartup, AShowcaseReadsNoProgressAndAMutedOneIsSilent) {

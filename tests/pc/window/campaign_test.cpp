@@ -17,6 +17,7 @@
 #include "tests/support/application_builder.h"
 #include "tests/support/driver_allocations.h"
 #include "tests/support/files.h"
+#include "tests/support/mission_kit.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/rewind_frames.h"
 
@@ -539,6 +540,55 @@ TEST(CampaignSwitch, TheNewCampaignReplacesTheOld) {
     EXPECT_EQ(app->frontend->page.tag, frontend::Page::Tag::Title);
     EXPECT_FALSE(app->paused || app->halted || app->randomizer.editor.open || app->menu.open);
     EXPECT_TRUE(app->rewind.history.entries.empty());
+}
+
+// A campaign carried on from the progress file, then "New campaign" and
+// "Use selected campaign" in the saves window: the new slot starts fresh,
+// its first save point goes to its own file, and the old slot keeps its own.
+TEST(CampaignSwitch, ANewSlotFromTheSavesWindowStartsFresh) {
+    ApplicationBuilder b;
+    morvek_core::progress::save::Save record;
+    record.mission = uint8_t(morvek_test::kKitStage);
+    record.rng = 0x4321;
+    record.progress.mission_progress[0] = 3;
+    const std::filesystem::path old_file = b.data() / "progress.sav";
+    std::filesystem::create_directories(b.data());
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(storage::Storage{old_file}.write(record).ok());
+    testing::internal::GetCapturedStdout();
+    auto app = b.built();
+    ASSERT_TRUE(app);
+    ASSERT_EQ(app->campaign.progress, record.progress) << "carried on at the start";
+
+    auto& saves = app->menu.campaign_saves;
+    ASSERT_TRUE(saves.open(campaign_saves::Game::Main).ok());
+    saves.name = "Fresh";
+    const std::optional<uint64_t> chosen =
+        saves.apply({std::nullopt, campaign_saves::menu::Action::Create, std::nullopt});
+    EXPECT_FALSE(chosen);
+    ASSERT_EQ(saves.message, "");
+    const uint64_t slot = saves.selected;
+    ASSERT_NE(slot, 0u);
+    testing::internal::CaptureStdout();
+    const std::optional<std::string> error = notice_text(app->play.select_campaign(slot));
+    testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(error) << *error;
+    EXPECT_EQ(app->campaign.progress, morvek_core::progress::Progress{});
+    EXPECT_FALSE(app->campaign.saved);
+
+    app->frontend->events.push_back(frontend::Event{frontend::Event::PrepareMission{}});
+    testing::internal::CaptureStdout();
+    app->play.frontend_events();
+    testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(app->halted) << app->pause_diagnostic.value_or("");
+    EXPECT_NE(app->storage.path, old_file);
+    const auto fresh = app->storage.load();
+    ASSERT_TRUE(fresh.ok()) << fresh.error();
+    ASSERT_TRUE(fresh.value());
+    EXPECT_EQ(fresh.value()->progress, morvek_core::progress::Progress{});
+    const auto kept = storage::Storage{old_file}.load();
+    ASSERT_TRUE(kept.ok()) << kept.error();
+    EXPECT_EQ(kept.value(), record);
 }
 
 }  // namespace
