@@ -521,7 +521,8 @@ const char* const kPictureHelpers =
 // F7 the randomizer's stand-in;
 // the tools panel's "Level Studio" opens the studio and its "Exit studio"
 // leaves it; in the item shop
-// the panel's "Quick launcher" leads to the quick launcher, whose Escape
+// the folded panel's "Tools…" opens it and its "Quick launcher" leads to
+// the quick launcher, whose Escape
 // reaches the title, where Space still answers.
 TEST(PlayWindow, NoKeyOrButtonLeavesADeadScreen) {
     if (!morvek_test::have_x11_tools() || !morvek_test::have_tool("ffmpeg"))
@@ -576,10 +577,13 @@ TEST(PlayWindow, NoKeyOrButtonLeavesADeadScreen) {
         "    time.sleep(3)\n"
         "    shop = settle()\n"
         "    subprocess.run(grab_command() + ['-update', '1', os.environ['SHOP_PICTURE']])\n"
-        "    x, y = os.environ['LAUNCHER_BUTTON'].split(',')\n"
-        "    tool('mousemove', '--window', window, x, y)\n"
-        "    time.sleep(0.5)\n"
-        "    tool('click', '1')\n"
+        "    # Below the shop's picture the panel is folded: its button opens it.\n"
+        "    for button in ('TOOLS_BUTTON', 'LAUNCHER_BUTTON'):\n"
+        "        x, y = os.environ[button].split(',')\n"
+        "        tool('mousemove', '--window', window, x, y)\n"
+        "        time.sleep(0.5)\n"
+        "        tool('click', '1')\n"
+        "        time.sleep(3)\n"
         "    end = time.time() + 30\n"
         "    while time.time() < end and middle() == shop: time.sleep(0.5)\n"
         "    again = settle()\n"
