@@ -596,7 +596,9 @@ TEST(PlayWindow, NoKeyOrButtonLeavesADeadScreen) {
         "finish(close)\n";
     const fs::path launcher = home / "launcher.png", settings = home / "settings.png", shop = home / "shop.png";
     // The panel at (14, 14): its heading, then the Randomizer, Level Studio
-    // and Quick launcher buttons, 42 points high, 50 apart.
+    // and Quick launcher buttons, 42 points high, 50 apart. Below the shop's
+    // picture it is folded into "Tools…" at the bottom left, and opens
+    // above it.
     const Played played = play_under_xvfb(home, body, {"--quick", "--mission", "3"},
                                           {{"SDL_AUDIODRIVER", "none"},
                                            {"LAUNCHER_PICTURE", launcher.string()},
@@ -604,7 +606,8 @@ TEST(PlayWindow, NoKeyOrButtonLeavesADeadScreen) {
                                            {"SHOP_PICTURE", shop.string()},
                                            {"STUDIO_BUTTON", "120,122"},
                                            {"EXIT_STUDIO_BUTTON", "826,24"},
-                                           {"LAUNCHER_BUTTON", "120,172"}});
+                                           {"TOOLS_BUTTON", "45,687"},
+                                           {"LAUNCHER_BUTTON", "150,644"}});
     const morvek_test::RunResult& r = played.result;
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(failed_checks(r.out), "") << r.out << r.err;
