@@ -29,7 +29,7 @@ ImU32 colour(const std::array<float, 3>& c) {
 
 }  // namespace
 
-void paint_labels(ImGuiContext& context, std::span<const Label> labels) {
+void paint_labels(ImGuiContext& context, std::span<const Label> labels, std::optional<Area> clear_of) {
     ImGuiContext* const before = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(&context);
     // ImGui's own font, the first of the atlas, is the monospace one.
@@ -63,7 +63,11 @@ void paint_labels(ImGuiContext& context, std::span<const Label> labels) {
             const char* const end = begin + label.text.size();
             const ImVec2 size = font->CalcTextSizeA(kTextSize, FLT_MAX, 0.0f, begin, end);
             // fmin and fmax pass over a NaN, so such a position ends at the limits.
-            const float x = std::fmax(std::fmin(at.x, max.x - size.x - kEdge), kEdge);
+            float x = std::fmax(std::fmin(at.x, max.x - size.x - kEdge), kEdge);
+            const bool under = clear_of && label.anchor != kNormalized && x - kPadding < clear_of->right &&
+                               x + size.x + kPadding > clear_of->left && at.y - kPadding < clear_of->bottom &&
+                               at.y + size.y + kPadding > clear_of->top;
+            if (under) x = std::fmax(std::fmin(clear_of->right + kEdge + kPadding, max.x - size.x - kEdge), kEdge);
             list.AddRectFilled(ImVec2(x - kPadding, at.y - kPadding),
                                ImVec2(x + size.x + kPadding, at.y + size.y + kPadding), kBox, kRounding);
             list.AddText(font, kTextSize, ImVec2(x, at.y), colour(label.colour), begin, end);

@@ -34,9 +34,18 @@ struct Label {
     bool operator==(const Label&) const = default;
 };
 
+// A rectangle of the screen in GUI points.
+struct Area {
+    float left = 0, top = 0, right = 0, bottom = 0;
+};
+
 // Paints the labels beneath every window, in the GUI's monospace font on a
-// dark box, each kept on screen horizontally.
-void paint_labels(ImGuiContext& context, std::span<const Label> labels);
+// dark box, each kept on screen horizontally. A label fixed to the screen
+// (a notice or a prompt line) that would fall under `clear_of` (a tool
+// window over the game) stands beside it on the right instead, at its own
+// height, so that it stays readable.
+void paint_labels(ImGuiContext& context, std::span<const Label> labels,
+                  std::optional<Area> clear_of = std::nullopt);
 
 // Geometry and labels an overlay adds to the frame.
 struct Drawn {

@@ -202,12 +202,11 @@ bool hint_beside_button(float width) {
 // Steps 1 to 10 of the window's contents.
 void contents(ImGuiContext& context, const Geometry& shape, PageInputs& in) {
     menu::Menu& state = in.menu;
-    weak(in.paused || in.settings.pause_in_menu ? "Paused" : "Game running");
+    // The state and a change being prepared read as one line, parted as
+    // the header's hint parts its keys.
+    const std::string_view status = in.paused || in.settings.pause_in_menu ? "Paused" : "Game running";
+    weak(in.preparing ? std::string(status) + " \u00b7 " + renderer::kPreparing : std::string(status));
     ImGui::SameLine();
-    if (in.preparing) {
-        weak(renderer::kPreparing);
-        ImGui::SameLine();
-    }
     const float hint = ImGui::CalcTextSize(kHint).x;
     const float right = ImGui::GetWindowContentRegionMax().x;
     ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), right - hint));

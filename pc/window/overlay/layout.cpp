@@ -1,6 +1,7 @@
 #include "pc/window/overlay/layout.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "pc/demo/overlay.h"
 #include "pc/fonts/paint.h"
 #include "pc/frontend/frontend.h"
+#include "pc/frontend/screen.h"
 #include "pc/level_editor/editor.h"
 #include "pc/level_editor/ui.h"
 #include "pc/morvek2/menu.h"
@@ -113,23 +115,78 @@ void trial(ImGuiContext& context, Extras& extras, Outcome& outcome) {
     if (game && game->trial && game->assets.trial_setup) trial_status(context, editor, *game);
 }
 
-void tools_strip(ImGuiContext& context, const Extras& extras, Outcome& outcome) {
-    ImGui::SetNextWindowPos(ImVec2(kToolsOffset, kToolsOffset), ImGuiCond_Always);
+// Over a front-end page whose picture reaches the strip's corner (1280 x
+// 720, 1024 x 768: the shop's first stock slot, the title's artwork) the
+// strip folds into one button in the corner below the picture, beside the
+// page's own lines; a click unfolds the panel above it.
+bool tools_folded(const Extras& extras, bool compact) {
+    if (!extras.frontend || !extras.frontend->frontend || !extras.frontend->host) return false;
+    const ImGuiViewport& view = *ImGui::GetMainViewport();
+    const frontend::screen::Rect whole{view.Pos.x, view.Pos.y, view.Pos.x + view.Size.x, view.Pos.y + view.Size.y};
+    const frontend::screen::Placement placement =
+        frontend::screen::place(whole, extras.frontend->frontend->page.tag, compact);
+    const float right = kToolsOffset + ImGui::GetStyle().WindowPadding.x + ui::theme::kToolWidth +
+                        2 * ui::theme::kPanelMargin;
+    return right > placement.picture.left;
+}
+
+void tools_strip(ImGuiContext& context, const Extras& extras, Outcome& outcome, bool folded) {
+    const ImVec2 screen = ImGui::GetIO().DisplaySize;
+    if (folded)
+        ImGui::SetNextWindowPos(ImVec2(kToolsOffset, screen.y - kToolsOffset), ImGuiCond_Always, ImVec2(0, 1));
+    else
+        ImGui::SetNextWindowPos(ImVec2(kToolsOffset, kToolsOffset), ImGuiCond_Always);
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
                                    ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoMove |
                                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
                                    ImGuiWindowFlags_NoNav;
-    if (ImGui::Begin(kToolsStrip, nullptr, flags)) {
+    const auto panel = [&] {
+        bool clicked = false;
         ui::theme::tools(context, [&] {
-            if (ui::theme::tool(context, kRandomizerTool, "F7"))
+            if (ui::theme::tool(context, kRandomizerTool, "F7")) {
                 outcome.edits.push_back(Edit{Edit::ToggleRandomizer{}});
-            if (ui::theme::tool(context, kStudioTool, "Shift+F10"))
+                clicked = true;
+            }
+            if (ui::theme::tool(context, kStudioTool, "Shift+F10")) {
                 outcome.studio_command = level_editor::Command{level_editor::Command::Open{}};
-            if (!extras.launcher && ui::theme::tool(context, kLauncherTool, "F6"))
-                outcome.menu_action = ::morvek_pc::morvek2::menu::Action{::morvek_pc::morvek2::menu::Action::OpenLauncher{}};
+                clicked = true;
+            }
+            if (!extras.launcher && ui::theme::tool(context, kLauncherTool, "F6")) {
+                outcome.menu_action =
+                    ::morvek_pc::morvek2::menu::Action{::morvek_pc::morvek2::menu::Action::OpenLauncher{}};
+                clicked = true;
+            }
         });
+        return clicked;
+    };
+    if (ImGui::Begin(kToolsStrip, nullptr, flags)) {
+        if (!folded) {
+            panel();
+        } else {
+            if (ImGui::Button(kToolsButton)) ImGui::OpenPopup(kToolsPopup);
+            const ImVec2 button = ImGui::GetItemRectMin();
+            ImGui::SetNextWindowPos(button, ImGuiCond_Always, ImVec2(0, 1));
+            ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+            ImGui::PushStyleVar(ImGuiStyleVar_PopupBorderSize, 0.0f);
+            ImGui::PushStyleColor(ImGuiCol_PopupBg, IM_COL32(0, 0, 0, 0));
+            if (ImGui::BeginPopup(kToolsPopup, ImGuiWindowFlags_NoMove)) {
+                if (panel()) ImGui::CloseCurrentPopup();
+                ImGui::EndPopup();
+            }
+            ImGui::PopStyleColor();
+            ImGui::PopStyleVar(2);
+        }
     }
     ImGui::End();
+}
+
+// Where the settings window stands this frame, if it is drawn: an earlier
+// notice's label and the prompt lines keep clear of it.
+std::optional<debug::overlay::Area> settings_area() {
+    const ImGuiWindow* window = ImGui::FindWindowByName(settings::overlay::kWindowTitle);
+    if (!window || !window->Active) return std::nullopt;
+    return debug::overlay::Area{window->Pos.x, window->Pos.y, window->Pos.x + window->Size.x,
+                                window->Pos.y + window->Size.y};
 }
 
 }  // namespace
@@ -177,7 +234,7 @@ void run(ImGuiContext& context, const Frame& frame, Extras& extras, Outcome& out
         const bool morvek2_window = extras.morvek2_menu && extras.morvek2_menu->connecting;
         if (group.tools && !settings_window.open && !randomizer_open(extras) && !morvek2_window &&
             !trial_editor_open(extras))
-            tools_strip(context, extras, outcome);
+            tools_strip(context, extras, outcome, tools_folded(extras, exporting));
         if (group.editor) {
             std::optional<randomizer::menu::Active> active;
             if (group.run && group.plan) active = randomizer::menu::Active{group.run, group.plan};
@@ -211,7 +268,7 @@ void run(ImGuiContext& context, const Frame& frame, Extras& extras, Outcome& out
     if (!frame.hide_text) {
         std::vector<debug::overlay::Label> labels(extras.labels.begin(), extras.labels.end());
         if (settings_window.open || panel) std::erase_if(labels, is_notice);
-        debug::overlay::paint_labels(context, labels);
+        debug::overlay::paint_labels(context, labels, settings_window.open ? settings_area() : std::nullopt);
     }
     if (!exporting && !settings_window.open && (!labelled || panel)) ui::theme::notice(context, extras.notice, panel);
     ImGui::SetCurrentContext(before);

@@ -11,6 +11,9 @@ namespace morvek_pc::window::overlay::layout {
 // The tools strip: a fixed area at the top left with a button per tool.
 inline constexpr const char* kToolsStrip = "##kelvash-tools";
 inline constexpr float kToolsOffset = 14.0f;
+// Folded below a front-end page's picture: the button that unfolds it.
+inline constexpr const char* kToolsButton = "Tools\u2026##kelvash-tools";
+inline constexpr const char* kToolsPopup = "##kelvash-tools-panel";
 // The running tile mission's status area, this far below the top edge.
 inline constexpr const char* kTrialStatus = "##trial-status";
 inline constexpr float kTrialStatusTop = 8.0f;

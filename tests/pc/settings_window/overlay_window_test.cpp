@@ -228,7 +228,7 @@ TEST(SettingsWindow, ClosedItDrawsOnlyTheRewindPanelWhileAPlaybackRuns) {
 }
 
 // The first line also says while a graphics change is prepared and the
-// old look still draws.
+// old look still draws, parted from the state by a dot.
 TEST(SettingsWindow, TheHeaderLinesFollowTheRuntimeTheRetroViewAndAChangeBeingPrepared) {
     struct Case {
         Runtime runtime;
@@ -251,6 +251,9 @@ TEST(SettingsWindow, TheHeaderLinesFollowTheRuntimeTheRetroViewAndAChangeBeingPr
         EXPECT_EQ(text.find(std::string(kNativeLine)) != std::string::npos, c.native_line) << text;
         EXPECT_EQ(text.find(std::string(kRetroLine)) != std::string::npos, c.retro_line) << text;
         EXPECT_EQ(text.find(renderer::kPreparing) != std::string::npos, c.preparing) << text;
+        // Parted from the state as the hint's parts are, never run into it.
+        const std::string joined = std::string(c.status) + " \xC2\xB7 " + renderer::kPreparing;
+        EXPECT_EQ(text.find(joined) != std::string::npos, c.preparing) << text;
         EXPECT_NE(text.find(c.status), std::string::npos) << text;
         for (const char* line : {"F1 / Esc: close \xC2\xB7 Tab / Shift+Tab: category", kCampaignSaves,
                                  kResetSelected, "Arrows / D-pad: select & change \xC2\xB7 Double-click numbers to type"})

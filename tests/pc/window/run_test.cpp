@@ -521,7 +521,8 @@ const char* const kPictureHelpers =
 // F7 the randomizer's stand-in;
 // the tools panel's "Level Studio" opens the studio and its "Exit studio"
 // leaves it; in the item shop
-// the panel's "Quick launcher" leads to the quick launcher, whose Escape
+// the folded panel's "Tools…" opens it and its "Quick launcher" leads to
+// the quick launcher, whose Escape
 // reaches the title, where Space still answers.
 TEST(PlayWindow, NoKeyOrButtonLeavesADeadScreen) {
     if (!morvek_test::have_x11_tools() || !morvek_test::have_tool("ffmpeg"))
@@ -576,10 +577,13 @@ TEST(PlayWindow, NoKeyOrButtonLeavesADeadScreen) {
         "    time.sleep(3)\n"
         "    shop = settle()\n"
         "    subprocess.run(grab_command() + ['-update', '1', os.environ['SHOP_PICTURE']])\n"
-        "    x, y = os.environ['LAUNCHER_BUTTON'].split(',')\n"
-        "    tool('mousemove', '--window', window, x, y)\n"
-        "    time.sleep(0.5)\n"
-        "    tool('click', '1')\n"
+        "    # Below the shop's picture the panel is folded: its button opens it.\n"
+        "    for button in ('TOOLS_BUTTON', 'LAUNCHER_BUTTON'):\n"
+        "        x, y = os.environ[button].split(',')\n"
+        "        tool('mousemove', '--window', window, x, y)\n"
+        "        time.sleep(0.5)\n"
+        "        tool('click', '1')\n"
+        "        time.sleep(3)\n"
         "    end = time.time() + 30\n"
         "    while time.time() < end and middle() == shop: time.sleep(0.5)\n"
         "    again = settle()\n"
@@ -592,7 +596,9 @@ TEST(PlayWindow, NoKeyOrButtonLeavesADeadScreen) {
         "finish(close)\n";
     const fs::path launcher = home / "launcher.png", settings = home / "settings.png", shop = home / "shop.png";
     // The panel at (14, 14): its heading, then the Randomizer, Level Studio
-    // and Quick launcher buttons, 42 points high, 50 apart.
+    // and Quick launcher buttons, 42 points high, 50 apart. Below the shop's
+    // picture it is folded into "Tools…" at the bottom left, and opens
+    // above it.
     const Played played = play_under_xvfb(home, body, {"--quick", "--mission", "3"},
                                           {{"SDL_AUDIODRIVER", "none"},
                                            {"LAUNCHER_PICTURE", launcher.string()},
@@ -600,7 +606,8 @@ TEST(PlayWindow, NoKeyOrButtonLeavesADeadScreen) {
                                            {"SHOP_PICTURE", shop.string()},
                                            {"STUDIO_BUTTON", "120,122"},
                                            {"EXIT_STUDIO_BUTTON", "826,24"},
-                                           {"LAUNCHER_BUTTON", "120,172"}});
+                                           {"TOOLS_BUTTON", "45,687"},
+                                           {"LAUNCHER_BUTTON", "150,644"}});
     const morvek_test::RunResult& r = played.result;
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(failed_checks(r.out), "") << r.out << r.err;

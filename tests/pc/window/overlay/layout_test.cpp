@@ -16,6 +16,8 @@
 #include "pc/debug/debug.h"
 #include "pc/debug/overlay.h"
 #include "pc/fonts/text.h"
+#include "pc/frontend/frontend.h"
+#include "pc/frontend/screen.h"
 #include "pc/morvek2/menu.h"
 #include "pc/randomizer/menu.h"
 #include "pc/session/options.h"
@@ -30,6 +32,7 @@
 #include "tests/support/env.h"
 #include "tests/support/files.h"
 #include "tests/support/gui_harness.h"
+#include "tests/support/kit_front_end.h"
 #include "tests/support/test_paths.h"
 
 namespace morvek_pc::window::overlay::layout {
@@ -175,6 +178,72 @@ TEST(Layout, TheToolsStripAndWhatHidesIt) {
         const std::string text = w.gui.text(w.body());
         EXPECT_EQ(text.find("KELVASH TOOLS"), text.rfind("KELVASH TOOLS")) << text;
         EXPECT_NE(text.find("KELVASH TOOLS"), std::string::npos) << text;
+    }
+}
+
+// Over a front-end page whose picture reaches the strip's corner the strip
+// covered the shop's first stock slot (1024 x 768, 1280 x 720) and the
+// title's artwork: there it folds into a button below the picture, clear of
+// it, whose panel still leads to every tool. Beside a narrower picture it
+// stands at its corner.
+TEST(Layout, TheToolsStripFoldsBelowAFrontEndPictureItWouldCover) {
+    const auto& kit = morvek_test::kit_front_end();
+    campaign::Campaign campaign = kit.campaign;
+    auto made = frontend::Frontend::create(kit.assets, "", campaign, {});
+    ASSERT_TRUE(made.ok()) << made.error();
+    using Tag = frontend::Page::Tag;
+    const struct {
+        ImVec2 screen;
+        Tag page;
+        bool folded;
+    } cases[] = {
+        {{1024, 768}, Tag::Shop, true},       {{1280, 720}, Tag::Shop, true},    {{1920, 1080}, Tag::Shop, false},
+        {{1024, 768}, Tag::Title, true},      {{1920, 1080}, Tag::Title, false}, {{1280, 720}, Tag::Missions, true},
+        {{1920, 1080}, Tag::Briefing, true},  {{1024, 768}, Tag::Options, true}, {{2560, 1080}, Tag::Options, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.screen.x << " x " << c.screen.y << ", page " << int(c.page));
+        World w;
+        w.gui.io().DisplaySize = c.screen;
+        made->page.tag = c.page;
+        w.arrange = [&](Extras& e) {
+            e.randomizer = {{&w.randomizer, nullptr, nullptr, true, true}};
+            e.frontend = Extras::Frontend{&*made, &campaign};
+        };
+        w.frames(3);
+        ASSERT_TRUE(w.shown(kToolsStrip));
+        const ImGuiWindow* strip = w.gui.window(kToolsStrip);
+        const frontend::screen::Rect picture =
+            frontend::screen::place({0, 0, c.screen.x, c.screen.y}, c.page, false).picture;
+        const GuiHarness::Sweep sweep = w.gui.sweep(kToolsStrip, w.body());
+        if (!c.folded) {
+            EXPECT_EQ(strip->Pos.x, kToolsOffset);
+            EXPECT_EQ(strip->Pos.y, kToolsOffset);
+            EXPECT_LE(strip->Rect().Max.x, picture.left);
+            EXPECT_TRUE(sweep.contains(GuiHarness::id(strip, kLauncherTool)));
+            continue;
+        }
+        EXPECT_GE(strip->Rect().Min.y, picture.bottom) << "below the picture";
+        EXPECT_LE(strip->Rect().Max.y, c.screen.y - kToolsOffset + 1);
+        EXPECT_FALSE(sweep.contains(GuiHarness::id(strip, kLauncherTool))) << "folded";
+        ASSERT_TRUE(sweep.contains(GuiHarness::id(strip, kToolsButton)));
+        w.gui.click(sweep.at(GuiHarness::id(strip, kToolsButton)).at, w.body());
+        w.frames(2);
+        const std::vector<ImGuiWindow*> popups = w.gui.popups();
+        ASSERT_EQ(popups.size(), 1u) << "the click unfolds the panel";
+        const GuiHarness::Sweep panel = w.gui.sweep(popups[0]->Name, w.body());
+        for (const char* tool : {kRandomizerTool, kStudioTool})
+            EXPECT_TRUE(panel.contains(GuiHarness::id(popups[0], tool))) << tool;
+        ASSERT_TRUE(panel.contains(GuiHarness::id(popups[0], kLauncherTool)));
+        w.outcomes.clear();
+        w.gui.click(panel.at(GuiHarness::id(popups[0], kLauncherTool)).at, w.body());
+        w.frames(1);
+        int asked = 0;
+        for (const Outcome& o : w.outcomes)
+            asked += o.menu_action ==
+                     ::morvek_pc::morvek2::menu::Action{::morvek_pc::morvek2::menu::Action::OpenLauncher{}};
+        EXPECT_EQ(asked, 1);
+        EXPECT_TRUE(w.gui.popups().empty()) << "a tool's click folds the panel again";
     }
 }
 
@@ -410,6 +479,50 @@ TEST(Layout, TheNoticeKeepsClearOfTheRewindPanelAndTheSettingsWindow) {
         EXPECT_GT(quads, text.size() / 2) << "the notice is drawn";
         EXPECT_LE(lowest, panel->Pos.y) << "above the panel's top";
         ImGui::SetCurrentContext(nullptr);
+    }
+}
+
+// An earlier notice's label (a saved state, then a screenshot's notice the
+// window's status line carries) and a prompt line stood at the left edge
+// behind the settings window, a few letters showing: with the window open
+// they stand beside it, at their own height; a label of the scene stays
+// where the scene puts it.
+TEST(Layout, AnEarlierNoticeStandsBesideTheSettingsWindow) {
+    const std::string earlier = "Saved state 1 \xC2\xB7 M1 \xC2\xB7 tick 390";
+    const std::string prompt = "TELEPORT  Click a floor \xC2\xB7 Esc: cancel";
+    // Each its own colour, to find its glyphs.
+    const std::vector<debug::overlay::Label> labels = {
+        {earlier, debug::overlay::kAboveHud, {10, 72}, {1, 0, 0}},
+        {prompt, debug::overlay::kAboveHud, {10, 24}, {0, 1, 0}},
+        {"#3", debug::overlay::kNormalized, {0.05f, 0.5f}, {0, 0, 1}},
+    };
+    const ImU32 colours[] = {IM_COL32(255, 0, 0, 255), IM_COL32(0, 255, 0, 255), IM_COL32(0, 0, 255, 255)};
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open ? "the settings window open" : "closed");
+        World w;
+        w.settings_window.open = open;
+        w.arrange = [&](Extras& e) {
+            e.notice = "Screenshot saved; path in terminal";
+            e.labels = labels;
+        };
+        w.frames(2);
+        const ImGuiWindow* window = w.gui.window(settings::overlay::kWindowTitle);
+        ASSERT_EQ(window != nullptr && window->Active, open);
+        w.gui.make_current();
+        float left[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
+        for (const ImDrawVert& v : ImGui::GetBackgroundDrawList()->VtxBuffer)
+            for (size_t i = 0; i < 3; ++i)
+                if (v.col == colours[i]) left[i] = std::min(left[i], v.pos.x);
+        ImGui::SetCurrentContext(nullptr);
+        for (size_t i = 0; i < 2; ++i) {
+            SCOPED_TRACE(labels[i].text);
+            ASSERT_LT(left[i], FLT_MAX) << "drawn";
+            if (open)
+                EXPECT_GE(left[i], window->Pos.x + window->Size.x) << "beside the window";
+            else
+                EXPECT_LT(left[i], 24.0f) << "at the left edge";
+        }
+        EXPECT_LT(left[2], 0.05f * 1280 + 8) << "the scene's label stays";
     }
 }
 
