@@ -146,5 +146,81 @@ TEST(KitCampaign, ARunToTheEndAreaShowsTheResults) {
     }
 }
 
+// The disc `kit_disc` writes: the full cast on every stage, opened once.
+const GameAssets& kit_disc() {
+    static const GameAssets opened = [] {
+        MissionKit kit(true);
+        kit.library = true;
+        const auto written = kit.dravel();
+        auto made = written.open(written.files());
+        EXPECT_TRUE(made.ok()) << made.error();
+        return std::move(made).value();
+    }();
+    return opened;
+}
+
+std::optional<Campaign> playing_mission(uint64_t mission, int16_t hero) {
+    session::Options options;
+    options.mission = mission;
+    options.character = hero;
+    const GameAssets& assets = kit_disc();
+    auto made = Campaign::create(options, assets, std::nullopt);
+    EXPECT_TRUE(made.ok()) << made.error();
+    if (!made.ok()) return std::nullopt;
+    for (int i = 0; i < 2 && !on<screen::Playing>(*made); ++i) {
+        const auto acted = made->action(Command::Confirm, assets);
+        EXPECT_TRUE(acted.ok()) << acted.error();
+    }
+    EXPECT_TRUE(on<screen::Playing>(*made)) << report_name(made->screen);
+    return std::move(made).value();
+}
+
+// The guards a mission starts with: the enemies that are not bosses.
+int16_t guards(const morvek_core::game::Game& game) {
+    int16_t count = 0;
+    for (const size_t slot : game.roster.live)
+        if (const auto* a = game.roster.get(slot); a && a->kind == morvek_test::kGuardKind && a->max_health >= 0)
+            ++count;
+    return count;
+}
+
+// Stages 2, 3 and 10 take bosses off their counts: every stage of the kit
+// holds at least the bosses taken, so that the Results sheet counts the
+// guards the stage holds and never a wrapped boss count.
+TEST(KitCampaign, EveryStageCountsItsGuardsAfterTheBossesTaken) {
+    for (uint64_t mission = 0; mission <= 10; ++mission)
+        for (const int16_t hero : {0, 1}) {
+            SCOPED_TRACE("mission " + std::to_string(mission) + " hero " + std::to_string(hero));
+            auto campaign = playing_mission(mission, hero);
+            ASSERT_TRUE(campaign);
+            const auto& counts = campaign->game.statistics;
+            EXPECT_GE(counts.bosses, 0);
+            EXPECT_EQ(counts.enemies - counts.bosses, guards(campaign->game));
+        }
+}
+
+// The last mission won by the run to the end area, nobody felled: its
+// Results sheet counts every guard the stage holds.
+TEST(KitCampaign, TheLastMissionsResultsCountItsGuards) {
+    for (const int16_t hero : {0, 1}) {
+        SCOPED_TRACE(hero);
+        auto campaign = playing_mission(10, hero);
+        ASSERT_TRUE(campaign);
+        const int16_t held = guards(campaign->game);
+        ASSERT_EQ(held, int16_t(morvek_assets::stage::kLayoutSlots));
+        bool won = false;
+        for (uint64_t update = 1; update <= 1500 && !won; ++update) {
+            ASSERT_TRUE(on<screen::Playing>(*campaign)) << update << ": " << report_name(campaign->screen);
+            ASSERT_TRUE(ran(campaign->tick(morvek_test::steer(campaign->game.player_actor(), morvek_test::kInEndArea))));
+            won = on<screen::Results>(*campaign);
+        }
+        ASSERT_TRUE(won) << "the hero stopped at " << campaign->game.player_actor().position.x << ", "
+                         << campaign->game.player_actor().position.z;
+        const auto& run = std::get<screen::Results>(campaign->screen).report.result;
+        EXPECT_EQ(int32_t(run.enemies) - run.bosses, held);
+        EXPECT_EQ(run.bosses, hero == 0 ? 0 : 1);
+    }
+}
+
 }  // namespace
 }  // namespace morvek_pc::campaign
