@@ -20,8 +20,8 @@ using morvek_core::ai::Difficulty;
 using morvek_test::MissionKit;
 using morvek_test::ran;
 
-// The kit's disc, as `kit_disc` writes it (`full_cast`) or with one guard
-// a layout; opened once each.
+// The kit's missions 0 to 3 with the full cast or one guard a layout;
+// opened once each.
 const GameAssets& disc(bool full_cast) {
     static std::map<bool, GameAssets> opened;
     if (auto found = opened.find(full_cast); found != opened.end()) return found->second;
@@ -31,12 +31,14 @@ const GameAssets& disc(bool full_cast) {
     return opened.emplace(full_cast, std::move(made).value()).first->second;
 }
 
-// Mission 3 started from the launcher's start row, nothing bought.
-std::optional<Campaign> playing(bool full_cast, Difficulty difficulty) {
+// A mission (the kit's mission 3 by default) started from the launcher's
+// start row, nothing bought.
+std::optional<Campaign> playing(const GameAssets& assets, Difficulty difficulty,
+                                uint64_t mission = MissionKit::kMission, int16_t hero = 0) {
     session::Options options;
-    options.mission = MissionKit::kMission;
+    options.mission = mission;
+    options.character = hero;
     options.difficulty = difficulty;
-    const GameAssets& assets = disc(full_cast);
     auto made = Campaign::create(options, assets, std::nullopt);
     EXPECT_TRUE(made.ok()) << made.error();
     if (!made.ok()) return std::nullopt;
@@ -44,7 +46,7 @@ std::optional<Campaign> playing(bool full_cast, Difficulty difficulty) {
         const auto acted = made->action(Command::Confirm, assets);
         EXPECT_TRUE(acted.ok()) << acted.error();
     }
-    EXPECT_TRUE(on<screen::Playing>(*made));
+    EXPECT_TRUE(on<screen::Playing>(*made)) << report_name(made->screen);
     return std::move(made).value();
 }
 
@@ -55,7 +57,7 @@ std::optional<Campaign> playing(bool full_cast, Difficulty difficulty) {
 TEST(KitCampaign, AnIdleHeroMeetsTheGameOverScreen) {
     for (const Difficulty difficulty : {Difficulty::Normal, Difficulty::Hard}) {
         SCOPED_TRACE(int(difficulty));
-        auto campaign = playing(true, difficulty);
+        auto campaign = playing(disc(true), difficulty);
         ASSERT_TRUE(campaign);
         std::optional<uint64_t> over;
         int16_t lowest = campaign->game.player_actor().health;
@@ -97,7 +99,7 @@ TEST(KitCampaign, AHeroCrowdedAgainstTheWallIsNeverInsideIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto campaign = playing(true, c.difficulty);
+        auto campaign = playing(disc(true), c.difficulty);
         ASSERT_TRUE(campaign);
         std::optional<uint64_t> over;
         int past_wall = 0;  // updates in a row
@@ -129,7 +131,7 @@ TEST(KitCampaign, AHeroCrowdedAgainstTheWallIsNeverInsideIt) {
 TEST(KitCampaign, ARunToTheEndAreaShowsTheResults) {
     for (const bool full_cast : {false, true}) {
         SCOPED_TRACE(full_cast);
-        auto campaign = playing(full_cast, Difficulty::Normal);
+        auto campaign = playing(disc(full_cast), Difficulty::Normal);
         ASSERT_TRUE(campaign);
         std::optional<uint64_t> won;
         for (uint64_t update = 1; update <= 1500 && !won; ++update) {
@@ -159,22 +161,6 @@ const GameAssets& kit_disc() {
     return opened;
 }
 
-std::optional<Campaign> playing_mission(uint64_t mission, int16_t hero) {
-    session::Options options;
-    options.mission = mission;
-    options.character = hero;
-    const GameAssets& assets = kit_disc();
-    auto made = Campaign::create(options, assets, std::nullopt);
-    EXPECT_TRUE(made.ok()) << made.error();
-    if (!made.ok()) return std::nullopt;
-    for (int i = 0; i < 2 && !on<screen::Playing>(*made); ++i) {
-        const auto acted = made->action(Command::Confirm, assets);
-        EXPECT_TRUE(acted.ok()) << acted.error();
-    }
-    EXPECT_TRUE(on<screen::Playing>(*made)) << report_name(made->screen);
-    return std::move(made).value();
-}
-
 // The guards a mission starts with: the enemies that are not bosses.
 int16_t guards(const morvek_core::game::Game& game) {
     int16_t count = 0;
@@ -191,7 +177,7 @@ TEST(KitCampaign, EveryStageCountsItsGuardsAfterTheBossesTaken) {
     for (uint64_t mission = 0; mission <= 10; ++mission)
         for (const int16_t hero : {0, 1}) {
             SCOPED_TRACE("mission " + std::to_string(mission) + " hero " + std::to_string(hero));
-            auto campaign = playing_mission(mission, hero);
+            auto campaign = playing(kit_disc(), Difficulty::Normal, mission, hero);
             ASSERT_TRUE(campaign);
             const auto& counts = campaign->game.statistics;
             EXPECT_GE(counts.bosses, 0);
@@ -204,7 +190,7 @@ TEST(KitCampaign, EveryStageCountsItsGuardsAfterTheBossesTaken) {
 TEST(KitCampaign, TheLastMissionsResultsCountItsGuards) {
     for (const int16_t hero : {0, 1}) {
         SCOPED_TRACE(hero);
-        auto campaign = playing_mission(10, hero);
+        auto campaign = playing(kit_disc(), Difficulty::Normal, 10, hero);
         ASSERT_TRUE(campaign);
         const int16_t held = guards(campaign->game);
         ASSERT_EQ(held, int16_t(morvek_assets::stage::kLayoutSlots));
