@@ -754,6 +754,12 @@ MissionDisc MissionKit::written() const {
             out.motions["BEAST"].push_back(clip);
         }
     }
+    if (const auto carried = stages(); std::find(carried.begin(), carried.end(), kStageTen) != carried.end()) {
+        auto row = character_definition(kVictimKind, 0, 240, 30, kit_motions());
+        row.name = kVictimModel;
+        out.characters.push_back(std::move(row));
+        out.bodies[kVictimModel] = kit_body(kOtherPalette);
+    }
     return out;
 }
 
@@ -974,6 +980,12 @@ DravelDisc MissionKit::dravel() const {
         for (StoryRecord r : disc.story)
             if (copy != kKitStage) {
                 r.key = int16_t(copy + 1);
+                if (copy == kStageTen && r.kind == kBossKind) {
+                    r.position = kStageTenBosses[0];
+                    story.push_back(r);
+                    r.kind = kVictimKind;
+                    r.position = kStageTenBosses[1];
+                }
                 story.push_back(r);
             }
     TablePlanter tables(game.main);
@@ -996,7 +1008,10 @@ DravelDisc MissionKit::dravel() const {
     TablePlanter planter(game.main, TablePlanter::kScratch + 0x8000);
     std::vector<int16_t> first_stage = kinds;
     first_stage.insert(first_stage.end(), {kFirstSheathNinjaKind, kOtherNinjaKind});
-    for (const size_t s : carried) planter.appearance(s, s == kFirstStage ? first_stage : kinds);
+    std::vector<int16_t> stage_ten = kinds;
+    stage_ten.push_back(kVictimKind);
+    for (const size_t s : carried)
+        planter.appearance(s, s == kFirstStage ? first_stage : s == kStageTen && appearance.empty() ? stage_ten : kinds);
     for (const auto& [s, cast] : other_appearances) planter.appearance(s, cast);
     planter.body_tables(wall_tables())
         .commands(commands)

@@ -325,6 +325,16 @@ inline constexpr int16_t kWalkingNinjaKind = 32;
 inline constexpr int16_t kFirstSheathNinjaKind = 33;
 inline constexpr int16_t kOtherNinjaKind = 34;
 inline constexpr int16_t kMurrethKind = 135;
+
+// Stage 10, whose counts lose two bosses for the first hero, holds two: the
+// story boss and, when the disc carries the stage, the execution victim
+// (kind 0x8F, model kVictimModel). In that stage both stand in the drawn
+// room by the near wall at kStageTenBosses (thousands), off the route to
+// the end area.
+inline constexpr size_t kStageTen = 10;
+inline constexpr int16_t kVictimKind = 0x8F;
+inline constexpr const char* kVictimModel = "ZAININ";
+inline constexpr std::array<std::array<int16_t, 3>, 2> kStageTenBosses = {{{5, 0, -3}, {2, 0, -3}}};
 // Idle, turn, draw and sheathe (actions 0, 2, 0x80E, 0x80F).
 inline constexpr std::array<int16_t, 4> kSheathingClips = {0x400, 0x401, 0x402, 0x403};
 inline constexpr int16_t kNinjaWalkClip = 0x404;

@@ -20,8 +20,8 @@ using morvek_core::ai::Difficulty;
 using morvek_test::MissionKit;
 using morvek_test::ran;
 
-// The kit's disc, as `kit_disc` writes it (`full_cast`) or with one guard
-// a layout; opened once each.
+// The kit's missions 0 to 3 with the full cast or one guard a layout;
+// opened once each.
 const GameAssets& disc(bool full_cast) {
     static std::map<bool, GameAssets> opened;
     if (auto found = opened.find(full_cast); found != opened.end()) return found->second;
@@ -31,12 +31,14 @@ const GameAssets& disc(bool full_cast) {
     return opened.emplace(full_cast, std::move(made).value()).first->second;
 }
 
-// Mission 3 started from the launcher's start row, nothing bought.
-std::optional<Campaign> playing(bool full_cast, Difficulty difficulty) {
+// A mission (the kit's mission 3 by default) started from the launcher's
+// start row, nothing bought.
+std::optional<Campaign> playing(const GameAssets& assets, Difficulty difficulty,
+                                uint64_t mission = MissionKit::kMission, int16_t hero = 0) {
     session::Options options;
-    options.mission = MissionKit::kMission;
+    options.mission = mission;
+    options.character = hero;
     options.difficulty = difficulty;
-    const GameAssets& assets = disc(full_cast);
     auto made = Campaign::create(options, assets, std::nullopt);
     EXPECT_TRUE(made.ok()) << made.error();
     if (!made.ok()) return std::nullopt;
@@ -44,7 +46,7 @@ std::optional<Campaign> playing(bool full_cast, Difficulty difficulty) {
         const auto acted = made->action(Command::Confirm, assets);
         EXPECT_TRUE(acted.ok()) << acted.error();
     }
-    EXPECT_TRUE(on<screen::Playing>(*made));
+    EXPECT_TRUE(on<screen::Playing>(*made)) << report_name(made->screen);
     return std::move(made).value();
 }
 
@@ -55,7 +57,7 @@ std::optional<Campaign> playing(bool full_cast, Difficulty difficulty) {
 TEST(KitCampaign, AnIdleHeroMeetsTheGameOverScreen) {
     for (const Difficulty difficulty : {Difficulty::Normal, Difficulty::Hard}) {
         SCOPED_TRACE(int(difficulty));
-        auto campaign = playing(true, difficulty);
+        auto campaign = playing(disc(true), difficulty);
         ASSERT_TRUE(campaign);
         std::optional<uint64_t> over;
         int16_t lowest = campaign->game.player_actor().health;
@@ -97,7 +99,7 @@ TEST(KitCampaign, AHeroCrowdedAgainstTheWallIsNeverInsideIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto campaign = playing(true, c.difficulty);
+        auto campaign = playing(disc(true), c.difficulty);
         ASSERT_TRUE(campaign);
         std::optional<uint64_t> over;
         int past_wall = 0;  // updates in a row
@@ -129,7 +131,7 @@ TEST(KitCampaign, AHeroCrowdedAgainstTheWallIsNeverInsideIt) {
 TEST(KitCampaign, ARunToTheEndAreaShowsTheResults) {
     for (const bool full_cast : {false, true}) {
         SCOPED_TRACE(full_cast);
-        auto campaign = playing(full_cast, Difficulty::Normal);
+        auto campaign = playing(disc(full_cast), Difficulty::Normal);
         ASSERT_TRUE(campaign);
         std::optional<uint64_t> won;
         for (uint64_t update = 1; update <= 1500 && !won; ++update) {
@@ -143,6 +145,66 @@ TEST(KitCampaign, ARunToTheEndAreaShowsTheResults) {
         EXPECT_EQ(results.report.result.clock, campaign->game.clock);
         EXPECT_EQ(results.report.stored, results.report.result);
         EXPECT_EQ(campaign->progress.mission_progress[0], int16_t(MissionKit::kMission));
+    }
+}
+
+// The disc `kit_disc` writes: the full cast on every stage, opened once.
+const GameAssets& kit_disc() {
+    static const GameAssets opened = [] {
+        MissionKit kit(true);
+        kit.library = true;
+        const auto written = kit.dravel();
+        auto made = written.open(written.files());
+        EXPECT_TRUE(made.ok()) << made.error();
+        return std::move(made).value();
+    }();
+    return opened;
+}
+
+// The guards a mission starts with: the enemies that are not bosses.
+int16_t guards(const morvek_core::game::Game& game) {
+    int16_t count = 0;
+    for (const size_t slot : game.roster.live)
+        if (const auto* a = game.roster.get(slot); a && a->kind == morvek_test::kGuardKind && a->max_health >= 0)
+            ++count;
+    return count;
+}
+
+// Stages 2, 3 and 10 take bosses off their counts: every stage of the kit
+// holds at least the bosses taken, so that the Results sheet counts the
+// guards the stage holds and never a wrapped boss count.
+TEST(KitCampaign, EveryStageCountsItsGuardsAfterTheBossesTaken) {
+    for (uint64_t mission = 0; mission <= 10; ++mission)
+        for (const int16_t hero : {0, 1}) {
+            SCOPED_TRACE("mission " + std::to_string(mission) + " hero " + std::to_string(hero));
+            auto campaign = playing(kit_disc(), Difficulty::Normal, mission, hero);
+            ASSERT_TRUE(campaign);
+            const auto& counts = campaign->game.statistics;
+            EXPECT_GE(counts.bosses, 0);
+            EXPECT_EQ(counts.enemies - counts.bosses, guards(campaign->game));
+        }
+}
+
+// The last mission won by the run to the end area, nobody felled: its
+// Results sheet counts every guard the stage holds.
+TEST(KitCampaign, TheLastMissionsResultsCountItsGuards) {
+    for (const int16_t hero : {0, 1}) {
+        SCOPED_TRACE(hero);
+        auto campaign = playing(kit_disc(), Difficulty::Normal, 10, hero);
+        ASSERT_TRUE(campaign);
+        const int16_t held = guards(campaign->game);
+        ASSERT_EQ(held, int16_t(morvek_assets::stage::kLayoutSlots));
+        bool won = false;
+        for (uint64_t update = 1; update <= 1500 && !won; ++update) {
+            ASSERT_TRUE(on<screen::Playing>(*campaign)) << update << ": " << report_name(campaign->screen);
+            ASSERT_TRUE(ran(campaign->tick(morvek_test::steer(campaign->game.player_actor(), morvek_test::kInEndArea))));
+            won = on<screen::Results>(*campaign);
+        }
+        ASSERT_TRUE(won) << "the hero stopped at " << campaign->game.player_actor().position.x << ", "
+                         << campaign->game.player_actor().position.z;
+        const auto& run = std::get<screen::Results>(campaign->screen).report.result;
+        EXPECT_EQ(int32_t(run.enemies) - run.bosses, held);
+        EXPECT_EQ(run.bosses, hero == 0 ? 0 : 1);
     }
 }
 

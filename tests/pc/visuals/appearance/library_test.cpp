@@ -244,7 +244,7 @@ TEST(LibraryLoad, SortedByLabelAndIndexedByKeysPathsAndRows) {
     std::vector<std::string> labels;
     for (const Body& b : l.bodies) labels.push_back(b.label);
     EXPECT_TRUE(std::ranges::is_sorted(labels));
-    EXPECT_EQ(l.bodies.size(), 14u);  // every HUMAN model of the kit
+    EXPECT_EQ(l.bodies.size(), 15u);  // every HUMAN model of the kit
     for (size_t i = 0; i < l.bodies.size(); ++i) {
         EXPECT_EQ(l.index.at(l.bodies[i].key), i);
         EXPECT_EQ(l.index.at("resource:" + l.bodies[i].model_path), i);
