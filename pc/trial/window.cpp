@@ -14,6 +14,7 @@
 #include "assets/game/game_assets.h"
 #include "assets/trial/editing.h"
 #include "pc/fonts/install.h"
+#include "pc/modal/field.h"
 #include "pc/startup/dialogs.h"
 #include "pc/storage/storage.h"
 #include "pc/trial/editor.h"
@@ -717,6 +718,7 @@ std::optional<Action> Editor::show(ImGuiContext& context, const morvek_assets::g
 void Editor::content(ImGuiContext& context, const morvek_assets::game::GameAssets& disc, startup::Dialogs& dialogs) {
     ImGuiContext* const before = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(&context);
+    modal::leave_field_on_escape();
     Page{*this, disc, dialogs, context}.show();
     ImGui::SetCurrentContext(before);
 }

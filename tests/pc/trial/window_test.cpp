@@ -311,6 +311,29 @@ TEST(TrialWindow, ALockedMissionMovesTheCursorOnlyUntilUnlocked) {
     EXPECT_NE(*w.editor.mission, locked) << "editing works";
 }
 
+// Escape in a text field leaves it with what was typed: the field would put
+// its old text back.
+TEST(TrialWindow, EscapeLeavesATextFieldWithWhatWasTyped) {
+    WindowWorld w;
+    w.gui.io().KeyMap[ImGuiKey_Escape] = SDL_SCANCODE_ESCAPE;
+    Mission locked = sample();
+    locked.password = "abc";
+    ASSERT_TRUE(w.editor.select(locked, Origin::Draft, 0, window_disc()).ok());
+    w.editor.tab = Tab::Terrain;
+    const auto box = w.find("##trial-unlock", 0, 120);
+    ASSERT_TRUE(box);
+    w.gui.click(*box, w.body());
+    w.gui.io().AddInputCharactersUTF8("abd");
+    w.gui.frame(w.body());
+    ASSERT_TRUE(w.gui.io().WantTextInput);
+    w.gui.key(SDL_SCANCODE_ESCAPE, true);
+    w.gui.frame(w.body());
+    w.gui.key(SDL_SCANCODE_ESCAPE, false);
+    w.gui.frame(w.body());
+    EXPECT_FALSE(w.gui.io().WantTextInput) << "the field is left";
+    EXPECT_EQ(w.editor.password_entry, "abd");
+}
+
 TEST(TrialWindow, ReplacingIsForOrdinaryCharactersAndTheTargetOnly) {
     struct Case {
         Objective objective;
