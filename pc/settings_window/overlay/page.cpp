@@ -304,7 +304,14 @@ void page_body(ImGuiContext& context, PageInputs& in) {
         if (page == Page::Lighting) lighting(in);
 
         // With a height limit the list shows every row and the body scrolls.
-        if (scroll_area(page_id("settings", page), limited ? 0 : rows_room(in, rows), true,
+        const float room = limited ? 0 : rows_room(in, rows);
+        // A list whose room changed (the section under the help came or
+        // went) keeps the selected row in view.
+        ImGuiStorage* storage = ImGui::GetStateStorage();
+        const ImGuiID room_id = page_id("settings-room", page);
+        if (storage->GetFloat(room_id, room) != room) in.menu.moved = true;
+        storage->SetFloat(room_id, room);
+        if (scroll_area(page_id("settings", page), room, true,
                         rows_list_height(rows.size(), ImGui::GetStyle().ItemSpacing.y)))
             rows_list(in, rows);
         ImGui::EndChild();

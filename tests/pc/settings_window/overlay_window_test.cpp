@@ -718,5 +718,30 @@ TEST(SettingsWindow, TheSimulationPagesRewindTimelineReadsWholeUnderItsRows) {
     }
 }
 
+// The selected row stays in view when the timeline comes under the help
+// and the rows' room shrinks for it.
+TEST(SettingsWindow, TheSelectedRowStaysInViewWhenTheRewindTimelineComes) {
+    constexpr ImU32 kSelectedRgb = IM_COL32(234, 198, 133, 0);
+    constexpr std::string_view kLabel = "Rewind history (seconds)";
+    for (const ImVec2 screen : {ImVec2(1280, 720), ImVec2(1024, 768), ImVec2(900, 560)}) {
+        SCOPED_TRACE(testing::Message() << screen.x << " x " << screen.y);
+        Shown s(screen.x, screen.y);
+        s.settings.rewind_seconds = 30;
+        s.menu.select_page(Page::Simulation);
+        const std::vector<menu::Row> rows = menu::rows(Page::Simulation, s.settings, s.tools, false);
+        const auto row =
+            std::find_if(rows.begin(), rows.end(), [&](const menu::Row& r) { return r.label == kLabel; });
+        ASSERT_NE(row, rows.end());
+        s.menu.selected = size_t(row - rows.begin());
+        s.menu.moved = true;
+        s.frames(3);
+        const ImFont& font = *s.gui.io().Fonts->Fonts[0];
+        ASSERT_EQ(hidden_of(*s.gui.context(), *s.window(), kSelectedRgb, font, kLabel), 0) << "in view before";
+        s.tools.rewind_view = debug::RewindView{0, 60, 0, 60, 30, 2, false, false, debug::RewindView::kBackward, 10};
+        s.frames(3);
+        EXPECT_EQ(hidden_of(*s.gui.context(), *s.window(), kSelectedRgb, font, kLabel), 0) << "in view after";
+    }
+}
+
 }  // namespace window_test
 }  // namespace morvek_pc::settings::overlay
