@@ -179,7 +179,7 @@ Requests Manager::show(ImGuiContext& context, std::string_view notice) {
         ImGui::SetCurrentContext(before);
         return requests;
     }
-    const bool field_escape = modal::leave_field_on_escape();
+    const modal::FieldEscape field_escape;
 
     // The heading, with "Done" at the right end of its row.
     ImGui::AlignTextToFramePadding();
@@ -232,7 +232,7 @@ Requests Manager::show(ImGuiContext& context, std::string_view notice) {
     const bool outside = ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
                          !dialog->Rect().Contains(ImGui::GetIO().MousePos);
     const int escape = ImGui::GetKeyIndex(ImGuiKey_Escape);
-    if (outside || (!field_escape && escape >= 0 && ImGui::IsKeyPressed(escape, false))) visible = false;
+    if (outside || (escape >= 0 && ImGui::IsKeyPressed(escape, false))) visible = false;
     if (!visible) ImGui::CloseCurrentPopup();
     ImGui::EndPopup();
     ImGui::SetCurrentContext(before);

@@ -142,7 +142,7 @@ bool Editor::show(ImGuiContext& context, const morvek_assets::game::GameAssets& 
         return false;
     }
     if (tile_textures.empty()) prepare_textures(context);
-    modal::leave_field_on_escape();
+    const modal::FieldEscape field_escape;
     if (!showcase && !io.WantTextInput) shortcuts(context);
     panels(context, disc);
     if (!any_button_held(io) && !io.WantTextInput) {

@@ -60,7 +60,7 @@ std::optional<Action> Menu::show(ImGuiContext& context) {
     if (!connecting) return std::nullopt;
     ImGuiContext* const before = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(&context);
-    modal::leave_field_on_escape();
+    const modal::FieldEscape field_escape;
     const ImVec2 screen = ImGui::GetIO().DisplaySize;
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
                                    ImGuiWindowFlags_NoSavedSettings;

@@ -472,7 +472,7 @@ std::optional<Event> Editor::show(ImGuiContext& context, const Catalog* catalog,
     if (active && (!active->run || !active->plan)) active.reset();
     ImGuiContext* const before = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(&context);
-    modal::leave_field_on_escape();
+    const modal::FieldEscape field_escape;
     const generate::Run edited = setup;
     std::optional<Event> event;
     const ImVec2 screen = ImGui::GetIO().DisplaySize;

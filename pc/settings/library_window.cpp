@@ -63,7 +63,7 @@ std::optional<Choice> Manager::show(ImGuiContext& context, const Settings& setti
     if (!open) return std::nullopt;
     ImGuiContext* const before = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(&context);
-    modal::leave_field_on_escape();
+    const modal::FieldEscape field_escape;
 
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowSize(ImVec2(kWidth, 0), ImGuiCond_FirstUseEver);

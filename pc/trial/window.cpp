@@ -718,7 +718,7 @@ std::optional<Action> Editor::show(ImGuiContext& context, const morvek_assets::g
 void Editor::content(ImGuiContext& context, const morvek_assets::game::GameAssets& disc, startup::Dialogs& dialogs) {
     ImGuiContext* const before = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(&context);
-    modal::leave_field_on_escape();
+    const modal::FieldEscape field_escape;
     Page{*this, disc, dialogs, context}.show();
     ImGui::SetCurrentContext(before);
 }

@@ -311,8 +311,8 @@ TEST(TrialWindow, ALockedMissionMovesTheCursorOnlyUntilUnlocked) {
     EXPECT_NE(*w.editor.mission, locked) << "editing works";
 }
 
-// Escape in a text field leaves it with what was typed: the field would put
-// its old text back.
+// Escape in a text field leaves it with what was typed, also what was typed
+// in the frame that reads the Escape: the field would put its old text back.
 TEST(TrialWindow, EscapeLeavesATextFieldWithWhatWasTyped) {
     WindowWorld w;
     w.gui.io().KeyMap[ImGuiKey_Escape] = SDL_SCANCODE_ESCAPE;
@@ -323,9 +323,10 @@ TEST(TrialWindow, EscapeLeavesATextFieldWithWhatWasTyped) {
     const auto box = w.find("##trial-unlock", 0, 120);
     ASSERT_TRUE(box);
     w.gui.click(*box, w.body());
-    w.gui.io().AddInputCharactersUTF8("abd");
+    w.gui.io().AddInputCharactersUTF8("ab");
     w.gui.frame(w.body());
     ASSERT_TRUE(w.gui.io().WantTextInput);
+    w.gui.io().AddInputCharactersUTF8("d");
     w.gui.key(SDL_SCANCODE_ESCAPE, true);
     w.gui.frame(w.body());
     w.gui.key(SDL_SCANCODE_ESCAPE, false);
