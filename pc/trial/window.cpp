@@ -677,7 +677,12 @@ struct Page {
         header();
         lock_row();
         separator();
-        if (!e.status.empty()) ImGui::TextColored(kGoldText, "%s", e.status.c_str());
+        // The line keeps its place while empty: a status that came after a
+        // click would move the rows under the pointer a line down.
+        if (!e.status.empty())
+            ImGui::TextColored(kGoldText, "%s", e.status.c_str());
+        else
+            ImGui::Dummy(ImVec2(0, ImGui::GetTextLineHeight()));
         if (!e.mission || !e.theme || !e.tables) return;
         switch (e.tab) {
             case Tab::Missions: missions_tab(); break;

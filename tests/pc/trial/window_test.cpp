@@ -442,6 +442,26 @@ TEST(TrialExchange, SavingFillsTheLibraryToItsLimit) {
               "to retain this map.");
 }
 
+// The status line keeps its place while empty: the message a button leaves
+// does not move the button row under the pointer.
+TEST(TrialExchange, AStatusLeavesTheShareButtonsInPlace) {
+    WindowWorld w;
+    w.editor.tab = Tab::Share;
+    const auto row = [&] {
+        w.gui.frame(w.body());
+        const GuiHarness::Sweep sweep = w.gui.sweep("Tile editor", w.body());
+        const auto button = sweep.find(GuiHarness::id(w.window(), "Copy share code"));
+        return button == sweep.end() ? std::optional<float>() : std::optional<float>(button->second.at.y);
+    };
+    w.editor.status.clear();
+    const std::optional<float> before = row();
+    ASSERT_TRUE(before);
+    w.editor.status = "Mission share code copied";
+    const std::optional<float> after = row();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(*after, *before);
+}
+
 TEST(TrialExchange, ShareCodesCopyAndImportThroughTheTab) {
     WindowWorld w;
     Mission m = sample();
