@@ -8,6 +8,7 @@
 #include <cfloat>
 
 #include "pc/storage/storage.h"
+#include "pc/modal/field.h"
 #include "pc/modal/fitted.h"
 
 namespace morvek_pc::campaign_saves::menu {
@@ -178,6 +179,7 @@ Requests Manager::show(ImGuiContext& context, std::string_view notice) {
         ImGui::SetCurrentContext(before);
         return requests;
     }
+    const modal::FieldEscape field_escape;
 
     // The heading, with "Done" at the right end of its row.
     ImGui::AlignTextToFramePadding();
@@ -224,7 +226,8 @@ Requests Manager::show(ImGuiContext& context, std::string_view notice) {
     }
     end_child("##campaigns-scroll");
 
-    // Dismissed as a modal is: Escape, or a click outside the dialog.
+    // Dismissed as a modal is: Escape (once the name field is left), or a
+    // click outside the dialog.
     const ImGuiWindow* dialog = ImGui::GetCurrentWindow();
     const bool outside = ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
                          !dialog->Rect().Contains(ImGui::GetIO().MousePos);

@@ -15,6 +15,7 @@
 #include "assets/format.h"
 #include "pc/level_editor/editor.h"
 #include "pc/level_editor/ui.h"
+#include "pc/modal/field.h"
 #include "pc/ui/theme.h"
 
 namespace morvek_pc::level_editor {
@@ -141,9 +142,7 @@ bool Editor::show(ImGuiContext& context, const morvek_assets::game::GameAssets& 
         return false;
     }
     if (tile_textures.empty()) prepare_textures(context);
-    // Escape leaves a text field with what was typed in it: the field would
-    // otherwise put its old text back, and typed work would be lost.
-    if (io.WantTextInput && pressed(SDL_SCANCODE_ESCAPE)) ImGui::ClearActiveID();
+    const modal::FieldEscape field_escape;
     if (!showcase && !io.WantTextInput) shortcuts(context);
     panels(context, disc);
     if (!any_button_held(io) && !io.WantTextInput) {

@@ -11,6 +11,7 @@
 
 #include "assets/format.h"
 #include "assets/utf8.h"
+#include "pc/modal/field.h"
 #include "pc/morvek2_disc/discs.h"
 
 namespace morvek_pc::morvek2::menu {
@@ -59,6 +60,7 @@ std::optional<Action> Menu::show(ImGuiContext& context) {
     if (!connecting) return std::nullopt;
     ImGuiContext* const before = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(&context);
+    const modal::FieldEscape field_escape;
     const ImVec2 screen = ImGui::GetIO().DisplaySize;
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
                                    ImGuiWindowFlags_NoSavedSettings;

@@ -16,6 +16,7 @@
 #include "assets/format.h"
 #include "assets/json_read.h"
 #include "assets/utf8.h"
+#include "pc/modal/field.h"
 #include "pc/startup/dialogs.h"
 #include "pc/storage/storage.h"
 
@@ -471,6 +472,7 @@ std::optional<Event> Editor::show(ImGuiContext& context, const Catalog* catalog,
     if (active && (!active->run || !active->plan)) active.reset();
     ImGuiContext* const before = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(&context);
+    const modal::FieldEscape field_escape;
     const generate::Run edited = setup;
     std::optional<Event> event;
     const ImVec2 screen = ImGui::GetIO().DisplaySize;

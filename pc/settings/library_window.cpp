@@ -10,6 +10,7 @@
 
 #include "assets/format.h"
 #include "assets/utf8.h"
+#include "pc/modal/field.h"
 #include "pc/settings/library.h"
 
 namespace morvek_pc::settings::library {
@@ -62,6 +63,7 @@ std::optional<Choice> Manager::show(ImGuiContext& context, const Settings& setti
     if (!open) return std::nullopt;
     ImGuiContext* const before = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(&context);
+    const modal::FieldEscape field_escape;
 
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowSize(ImVec2(kWidth, 0), ImGuiCond_FirstUseEver);

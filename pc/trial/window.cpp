@@ -14,6 +14,7 @@
 #include "assets/game/game_assets.h"
 #include "assets/trial/editing.h"
 #include "pc/fonts/install.h"
+#include "pc/modal/field.h"
 #include "pc/startup/dialogs.h"
 #include "pc/storage/storage.h"
 #include "pc/trial/editor.h"
@@ -676,7 +677,12 @@ struct Page {
         header();
         lock_row();
         separator();
-        if (!e.status.empty()) ImGui::TextColored(kGoldText, "%s", e.status.c_str());
+        // The line keeps its place while empty: a status that came after a
+        // click would move the rows under the pointer a line down.
+        if (!e.status.empty())
+            ImGui::TextColored(kGoldText, "%s", e.status.c_str());
+        else
+            ImGui::Dummy(ImVec2(0, ImGui::GetTextLineHeight()));
         if (!e.mission || !e.theme || !e.tables) return;
         switch (e.tab) {
             case Tab::Missions: missions_tab(); break;
@@ -717,6 +723,7 @@ std::optional<Action> Editor::show(ImGuiContext& context, const morvek_assets::g
 void Editor::content(ImGuiContext& context, const morvek_assets::game::GameAssets& disc, startup::Dialogs& dialogs) {
     ImGuiContext* const before = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(&context);
+    const modal::FieldEscape field_escape;
     Page{*this, disc, dialogs, context}.show();
     ImGui::SetCurrentContext(before);
 }

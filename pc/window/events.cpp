@@ -276,6 +276,10 @@ void Application::keyboard(const ev::KeyboardInput& input) {
         file_jobs.cancel();
         return;
     }
+    // A text field with the keyboard focus takes Escape as its own: the GUI
+    // leaves the field with what was typed, and the window around it stays
+    // until the next Escape. A benchmark's cancel goes first.
+    if (key == Key::Escape && gui_keyboard && active() != host::mode::Kind::Benchmark) return;
     // The mode holding the keys: a benchmark takes only Escape (cancel), the
     // tile-mission editor only Escape (back to the title).
     switch (active()) {

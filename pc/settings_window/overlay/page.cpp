@@ -153,9 +153,15 @@ float label_width(const std::vector<menu::Row>& rows, std::span<const uint32_t> 
     return std::max(std::min(longest, room), kLabelLeast);
 }
 
+// Where the page body keeps the height of the section it drew under the
+// help last frame (the Simulation page's rewind timeline).
+ImGuiID section_id(Page page) { return page_id("settings-section", page); }
+
 // The rows' height on a page shown whole: what the screen gives them, but
-// no more than leaves the longest help of the page's rows in view below
-// them, under what the page draws above its rows.
+// no more than leaves the longest help of the page's rows and the section
+// under it in view below them, under what the page draws above its rows.
+// The section is as tall as it was drawn last frame: its buttons wrap to
+// the width.
 float rows_room(const PageInputs& in, const std::vector<menu::Row>& rows) {
     const ImGuiStyle& style = ImGui::GetStyle();
     const ImVec2 room = ImGui::GetContentRegionAvail();
@@ -165,7 +171,8 @@ float rows_room(const PageInputs& in, const std::vector<menu::Row>& rows) {
         help = std::max(help, ImGui::CalcTextSize(text.data(), text.data() + text.size(), false, room.x).y);
     }
     // The rows' own spacing, the separator with its spacing, then the help.
-    const float below = kSeparatorSpacing + 1 + style.ItemSpacing.y * 4 + help;
+    const float section = ImGui::GetStateStorage()->GetFloat(section_id(in.menu.page), 0);
+    const float below = kSeparatorSpacing + 1 + style.ItemSpacing.y * 4 + help + section;
     return std::min(rows_height(in.screen_height), std::max(room.y - below, kMinimumScrolled));
 }
 
@@ -297,7 +304,14 @@ void page_body(ImGuiContext& context, PageInputs& in) {
         if (page == Page::Lighting) lighting(in);
 
         // With a height limit the list shows every row and the body scrolls.
-        if (scroll_area(page_id("settings", page), limited ? 0 : rows_room(in, rows), true,
+        const float room = limited ? 0 : rows_room(in, rows);
+        // A list whose room changed (the section under the help came or
+        // went) keeps the selected row in view.
+        ImGuiStorage* storage = ImGui::GetStateStorage();
+        const ImGuiID room_id = page_id("settings-room", page);
+        if (storage->GetFloat(room_id, room) != room) in.menu.moved = true;
+        storage->SetFloat(room_id, room);
+        if (scroll_area(page_id("settings", page), room, true,
                         rows_list_height(rows.size(), ImGui::GetStyle().ItemSpacing.y)))
             rows_list(in, rows);
         ImGui::EndChild();
@@ -312,7 +326,11 @@ void page_body(ImGuiContext& context, PageInputs& in) {
             ImGui::PopTextWrapPos();
             ImGui::PopStyleColor();
         }
-        if (page == Page::Simulation) simulation(in);
+        if (page == Page::Simulation) {
+            const float top = ImGui::GetCursorPosY();
+            simulation(in);
+            ImGui::GetStateStorage()->SetFloat(section_id(page), ImGui::GetCursorPosY() - top);
+        }
         if (page == Page::PlayerModel && !limited && !runtime::unavailable(in.runtime, Kind::PlayerBody)) {
             separator();
             if (in.picker) in.picker->show(context, in.menu, in.settings, in.edits);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <initializer_list>
 #include <limits>
 #include <string>
 
@@ -48,6 +49,8 @@ void button(Flow& flow, const char* label, bool enabled, const Edit& edit, std::
 
 void timeline(ImGuiContext& context, const TimelineStatus& status, std::vector<Edit>& edits) {
     const Current current_context(context);
+    // Its lines wrap to the page or the panel it is drawn in.
+    ImGui::PushTextWrapPos(0.0f);
     const uint64_t oldest = status.oldest, latest = std::max(status.oldest, status.latest);
     ImGui::TextUnformatted(morvek_assets::format("Rewind timeline \u00b7 {:.2}s before latest \u00b7 {:.1}s retained",
                                                  seconds(status.current, latest), seconds(oldest, latest))
@@ -81,14 +84,20 @@ void timeline(ImGuiContext& context, const TimelineStatus& status, std::vector<E
     button(transport, "Play forward", !status.playing && position < latest, Edit{Edit::PlayRewindForward{}}, edits);
     button(transport, "Resume here (F3)", true, Edit{Edit::Resume{}}, edits);
 
-    // The line is kept empty while not playing: the panel grows upwards
-    // from the screen's bottom, so a line that came and went would move the
-    // controls above it between a player's two clicks.
-    if (status.playing)
-        ImGui::TextDisabled("%s", status.forward ? "Playing recorded states forward (audio muted)"
-                                                 : "Playing recorded states backward (audio muted)");
-    else
-        ImGui::Dummy(ImVec2(0, ImGui::GetTextLineHeight()));
+    // The line keeps the height of the longer text, wrapped, also while not
+    // playing: the panel grows upwards from the screen's bottom, so a line
+    // that came and went would move the controls above it between a
+    // player's two clicks.
+    constexpr const char* kForward = "Playing recorded states forward (audio muted)";
+    constexpr const char* kBackward = "Playing recorded states backward (audio muted)";
+    const float room = ImGui::GetContentRegionAvail().x;
+    float line = 0;
+    for (const char* text : {kForward, kBackward})
+        line = std::max(line, ImGui::CalcTextSize(text, nullptr, false, room).y);
+    const float top = ImGui::GetCursorPosY();
+    if (status.playing) ImGui::TextDisabled("%s", status.forward ? kForward : kBackward);
+    ImGui::SetCursorPosY(top);
+    ImGui::Dummy(ImVec2(0, line));
 
     Flow range;
     button(range, "Start here", true, Edit{Edit::RewindRange{position, std::max(status.export_end, position)}}, edits);
@@ -109,6 +118,7 @@ void timeline(ImGuiContext& context, const TimelineStatus& status, std::vector<E
         if (ImGui::IsItemHovered()) tooltip(kRecordedHelp);
     }
     ImGui::TextDisabled("Seeking keeps the recorded future. Resume discards only the part after this point.");
+    ImGui::PopTextWrapPos();
 }
 
 float panel_width(float screen_width) { return std::clamp(screen_width - kPanelMargin, kPanelMinimum, kPanelMaximum); }

@@ -627,6 +627,31 @@ TEST(SettingsWindow, TheFooterHintReadsWholeAtTheLeastWidth) {
     }
 }
 
+// How many glyphs of `text`, drawn in `rgb` by the window or its child
+// windows, fall outside their area's clip (hidden under the footer or
+// scrolled off); none when the text is not drawn at all.
+std::optional<long> hidden_of(ImGuiContext& gui, const ImGuiWindow& window, ImU32 rgb, const ImFont& font,
+                              std::string_view text) {
+    const std::u32string whole = glyphs_of(text);
+    // The glyphs in drawing order, each with whether its area's clip shows
+    // it whole.
+    std::u32string drawn;
+    std::vector<bool> seen;
+    for (const ImGuiWindow* c : gui.Windows) {
+        if (!c->Active || c->RootWindow != &window) continue;
+        drawn += drawn_in(*c, rgb, font);
+        const ImRect clip = c->InnerClipRect;
+        each_quad(*c, [&](const ImDrawVert* corner) {
+            if ((corner->col & 0x00FFFFFF) != rgb) return;
+            seen.push_back(corner[0].pos.y >= clip.Min.y - 0.5f && corner[2].pos.y <= clip.Max.y + 0.5f);
+        });
+    }
+    const size_t at = drawn.find(whole);
+    if (at == std::u32string::npos) return std::nullopt;
+    const auto first = seen.begin() + ptrdiff_t(at);
+    return long(std::count(first, first + ptrdiff_t(whole.size()), false));
+}
+
 // The help of the selected row reads whole under the page's rows on every
 // page of both games' windows, on the default screen, a 4:3 one and a
 // small one: pages with a section above their rows (the update check and
@@ -653,30 +678,71 @@ TEST(SettingsWindow, TheSelectedRowsHelpReadsWholeOnEveryPage) {
                 // Its reason when the runtime lacks it, else its help.
                 const auto reason = runtime::unavailable(game, rows[0].item);
                 const std::string_view help = reason ? *reason : runtime::help(game, rows[0].item, rows[0].help);
-                const std::u32string whole = glyphs_of(help);
-                // The help-coloured glyphs in drawing order, each with
-                // whether its area's clip shows it whole.
-                std::u32string drawn;
-                std::vector<bool> seen;
-                for (const ImGuiWindow* c : s.gui.context()->Windows) {
-                    if (!c->Active || c->RootWindow != w) continue;
-                    drawn += drawn_in(*c, kHelpRgb, font);
-                    const ImRect clip = c->InnerClipRect;
-                    each_quad(*c, [&](const ImDrawVert* corner) {
-                        if ((corner->col & 0x00FFFFFF) != kHelpRgb) return;
-                        seen.push_back(corner[0].pos.y >= clip.Min.y - 0.5f && corner[2].pos.y <= clip.Max.y + 0.5f);
-                    });
-                }
-                const size_t at = drawn.find(whole);
-                if (at == std::u32string::npos) {
+                const std::optional<long> hidden = hidden_of(*s.gui.context(), *w, kHelpRgb, font, help);
+                if (!hidden) {
                     ADD_FAILURE() << menu::label(page) << ", not drawn: " << help;
                     continue;
                 }
-                const auto first = seen.begin() + ptrdiff_t(at);
-                const auto hidden = std::count(first, first + ptrdiff_t(whole.size()), false);
-                EXPECT_EQ(hidden, 0) << menu::label(page) << ": " << help;
+                EXPECT_EQ(*hidden, 0) << menu::label(page) << ": " << help;
             }
         }
+    }
+}
+
+// With rewind history the Simulation page draws its timeline under the
+// help; the rows leave it room, so its last lines read whole above the
+// footer without scrolling the page, and its long lines wrap to the page.
+TEST(SettingsWindow, TheSimulationPagesRewindTimelineReadsWholeUnderItsRows) {
+    for (const ImVec2 screen : {ImVec2(1280, 720), ImVec2(1024, 768), ImVec2(1920, 1080)}) {
+        SCOPED_TRACE(testing::Message() << screen.x << " x " << screen.y);
+        Shown s(screen.x, screen.y);
+        s.tools.rewind_view = debug::RewindView{0, 60, 0, 60, 30, 2, false, false, debug::RewindView::kBackward,
+                                                3 * 1048576 + 524288};
+        s.gui.make_current();
+        const ImFont& font = *s.gui.io().Fonts->Fonts[0];
+        const ImU32 weak = ImGui::GetColorU32(ImGuiCol_TextDisabled) & 0x00FFFFFF;
+        const ImU32 text = ImGui::GetColorU32(ImGuiCol_Text) & 0x00FFFFFF;
+        ImGui::SetCurrentContext(nullptr);
+        s.menu.select_page(Page::Simulation);
+        s.frames(3);
+        const ImGuiWindow* w = s.window();
+        ASSERT_NE(w, nullptr);
+        const std::pair<ImU32, std::string_view> lines[] = {
+            {text, "Rewind timeline"},
+            {weak, "Includes restorable game data: share privately."},
+            {weak, "Seeking keeps the recorded future. Resume discards only the part after this point."},
+            {weak, "3.5 MiB stored"},
+        };
+        for (const auto& [rgb, line] : lines) {
+            const std::optional<long> hidden = hidden_of(*s.gui.context(), *w, rgb, font, line);
+            ASSERT_TRUE(hidden) << "not drawn: " << line;
+            EXPECT_EQ(*hidden, 0) << line;
+        }
+    }
+}
+
+// The selected row stays in view when the timeline comes under the help
+// and the rows' room shrinks for it.
+TEST(SettingsWindow, TheSelectedRowStaysInViewWhenTheRewindTimelineComes) {
+    constexpr ImU32 kSelectedRgb = IM_COL32(234, 198, 133, 0);
+    constexpr std::string_view kLabel = "Rewind history (seconds)";
+    for (const ImVec2 screen : {ImVec2(1280, 720), ImVec2(1024, 768), ImVec2(900, 560)}) {
+        SCOPED_TRACE(testing::Message() << screen.x << " x " << screen.y);
+        Shown s(screen.x, screen.y);
+        s.settings.rewind_seconds = 30;
+        s.menu.select_page(Page::Simulation);
+        const std::vector<menu::Row> rows = menu::rows(Page::Simulation, s.settings, s.tools, false);
+        const auto row =
+            std::find_if(rows.begin(), rows.end(), [&](const menu::Row& r) { return r.label == kLabel; });
+        ASSERT_NE(row, rows.end());
+        s.menu.selected = size_t(row - rows.begin());
+        s.menu.moved = true;
+        s.frames(3);
+        const ImFont& font = *s.gui.io().Fonts->Fonts[0];
+        ASSERT_EQ(hidden_of(*s.gui.context(), *s.window(), kSelectedRgb, font, kLabel), 0) << "in view before";
+        s.tools.rewind_view = debug::RewindView{0, 60, 0, 60, 30, 2, false, false, debug::RewindView::kBackward, 10};
+        s.frames(3);
+        EXPECT_EQ(hidden_of(*s.gui.context(), *s.window(), kSelectedRgb, font, kLabel), 0) << "in view after";
     }
 }
 

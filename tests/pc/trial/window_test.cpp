@@ -311,6 +311,30 @@ TEST(TrialWindow, ALockedMissionMovesTheCursorOnlyUntilUnlocked) {
     EXPECT_NE(*w.editor.mission, locked) << "editing works";
 }
 
+// Escape in a text field leaves it with what was typed, also what was typed
+// in the frame that reads the Escape: the field would put its old text back.
+TEST(TrialWindow, EscapeLeavesATextFieldWithWhatWasTyped) {
+    WindowWorld w;
+    w.gui.io().KeyMap[ImGuiKey_Escape] = SDL_SCANCODE_ESCAPE;
+    Mission locked = sample();
+    locked.password = "abc";
+    ASSERT_TRUE(w.editor.select(locked, Origin::Draft, 0, window_disc()).ok());
+    w.editor.tab = Tab::Terrain;
+    const auto box = w.find("##trial-unlock", 0, 120);
+    ASSERT_TRUE(box);
+    w.gui.click(*box, w.body());
+    w.gui.io().AddInputCharactersUTF8("ab");
+    w.gui.frame(w.body());
+    ASSERT_TRUE(w.gui.io().WantTextInput);
+    w.gui.io().AddInputCharactersUTF8("d");
+    w.gui.key(SDL_SCANCODE_ESCAPE, true);
+    w.gui.frame(w.body());
+    w.gui.key(SDL_SCANCODE_ESCAPE, false);
+    w.gui.frame(w.body());
+    EXPECT_FALSE(w.gui.io().WantTextInput) << "the field is left";
+    EXPECT_EQ(w.editor.password_entry, "abd");
+}
+
 TEST(TrialWindow, ReplacingIsForOrdinaryCharactersAndTheTargetOnly) {
     struct Case {
         Objective objective;
@@ -416,6 +440,26 @@ TEST(TrialExchange, SavingFillsTheLibraryToItsLimit) {
     EXPECT_EQ(w.editor.save_copy(false).error(),
               "Retail .msn export allows 10 characters, 64 ornaments and 64 patrol points. Export a .morvek project "
               "to retain this map.");
+}
+
+// The status line keeps its place while empty: the message a button leaves
+// does not move the button row under the pointer.
+TEST(TrialExchange, AStatusLeavesTheShareButtonsInPlace) {
+    WindowWorld w;
+    w.editor.tab = Tab::Share;
+    const auto row = [&] {
+        w.gui.frame(w.body());
+        const GuiHarness::Sweep sweep = w.gui.sweep("Tile editor", w.body());
+        const auto button = sweep.find(GuiHarness::id(w.window(), "Copy share code"));
+        return button == sweep.end() ? std::optional<float>() : std::optional<float>(button->second.at.y);
+    };
+    w.editor.status.clear();
+    const std::optional<float> before = row();
+    ASSERT_TRUE(before);
+    w.editor.status = "Mission share code copied";
+    const std::optional<float> after = row();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(*after, *before);
 }
 
 TEST(TrialExchange, ShareCodesCopyAndImportThroughTheTab) {

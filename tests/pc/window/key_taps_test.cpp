@@ -3,6 +3,8 @@
 // it, reaches the overlay through its event handler and acts once.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include <functional>
 #include <string>
@@ -177,6 +179,49 @@ TEST(KeyTaps, F7TappedTwiceOpensAndClosesTheRandomizer) {
         EXPECT_TRUE(app->campaign.randomized.has_value()) << "closing the menu keeps the run";
     });
     ASSERT_TRUE(ran) << "no game view";
+}
+
+// A text field with the keyboard focus takes Escape: the editor around it
+// stays, and the next Escape, with no field focused, closes it.
+TEST(KeyTaps, EscapeInAFocusedTextFieldLeavesTheEditorOpen) {
+    struct Case {
+        const char* name;
+        std::function<void(Application&)> open;
+        std::function<bool(const Application&)> is_open;
+    };
+    const Case cases[] = {
+        {"the tile-mission editor", [](Application& a) { a.tiles.open(a.tiles_session); },
+         [](const Application& a) { return a.tiles.editor.open; }},
+        {"the randomizer", [](Application& a) { a.randomizer.toggle(a.randomizer_session); },
+         [](const Application& a) { return a.randomizer.editor.open; }},
+        {"the second-game launcher", [](Application& a) { a.launcher.menu.connecting = true; },
+         [](const Application& a) { return a.launcher.menu.connecting; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ApplicationBuilder b;
+        auto app = b.built();
+        ASSERT_TRUE(app);
+        const bool ran = morvek_test::with_app_view(*app, [&](platform::ActiveEventLoop& loop) {
+            c.open(*app);
+            ASSERT_TRUE(c.is_open(*app));
+            app->update_overlay();
+            const auto escape = [&] {
+                for (const bool pressed : {true, false})
+                    app->window_event(loop, 0,
+                                      platform::WindowEvent{
+                                          platform::event::KeyboardInput{controls::bindings::Key::Escape, pressed}});
+            };
+            // As the last frame left it while a field had the focus.
+            app->view->overlay->context->IO.WantTextInput = true;
+            escape();
+            EXPECT_TRUE(c.is_open(*app)) << "the field's Escape";
+            app->view->overlay->context->IO.WantTextInput = false;
+            escape();
+            EXPECT_FALSE(c.is_open(*app)) << "the window's Escape";
+        });
+        ASSERT_TRUE(ran) << "no game view";
+    }
 }
 
 }  // namespace key_taps_test
