@@ -1,11 +1,13 @@
 #include "tests/support/frontend_kit.h"
 
 #include <optional>
+#include <string_view>
 #include <random>
 
 #include "assets/font/font.h"
 #include "assets/font/japanese.h"
 #include "assets/shift_jis.h"
+#include "tests/support/kit_face.h"
 #include "tests/support/mdec_encoder.h"
 #include "tests/support/xa_track.h"
 
@@ -158,16 +160,22 @@ std::optional<MenuSize> between_missions_size(Group group, uint32_t index) {
 }
 
 // The number strip: 13 cells of 12 × 12 (digits, minus, the clock's and the
-// count's separators), each a light bar of its own length over a dark one.
+// count's separators), each its character in the kit's half-width face, so
+// that a Results sheet reads as numbers.
 Bytes number_strip(uint32_t id) {
-    constexpr uint16_t kWidth = 156, kHeight = 12;
+    constexpr uint16_t kWidth = 156, kHeight = 12, kCell = 12;
+    constexpr std::string_view kCells = "0123456789-:/";
+    // A glyph's ink lies in its rows 2 to 11 and columns 0 to 5 (a slash's
+    // from row 1): row y of a cell shows glyph row y + 1, from column 3.
+    constexpr uint32_t kRowShift = 1, kColumn = 3;
     std::vector<uint16_t> words(size_t(kWidth) * kHeight, 0);
-    for (uint32_t y = 0; y < kHeight; ++y)
-        for (uint32_t x = 0; x < kWidth; ++x) {
-            const uint32_t cell = x / 12, u = x % 12;
-            const bool bar = u >= 2 && u < 10 && y >= 2 && y < 2 + (cell % 9) + 1;
-            words[size_t(y) * kWidth + x] = bar ? uint16_t(0x7FFF) : u == 0 ? uint16_t(0x2108) : uint16_t(0);
-        }
+    for (uint32_t cell = 0; cell < kCells.size(); ++cell) {
+        const auto glyph = kit_face(kCells[cell]);
+        for (uint32_t y = 0; y < kHeight; ++y)
+            for (uint32_t u = kColumn; u < kCell; ++u)
+                if (glyph[y + kRowShift] & (0x8000u >> (u - kColumn)))
+                    words[size_t(y) * kWidth + cell * kCell + u] = uint16_t(0x7FFF);
+    }
     words[0] = uint16_t((id + 1) & 0x7FFF);
     return tim(2, {TimBlock{0, 0, kWidth, kHeight, words}});
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,12 @@
 #include "pc/campaign/campaign.h"
 #include "pc/frontend/calligraphy.h"
 #include "pc/frontend/draw.h"
+#include "pc/frontend/frontend.h"
 #include "pc/frontend/labels.h"
 #include "pc/frontend/preparation.h"
 #include "pc/frontend/results.h"
 #include "tests/support/canvas_probe.h"
+#include "tests/support/kit_front_end.h"
 #include "tests/support/kit_frontend.h"
 #include "tests/support/status_checks.h"
 
@@ -172,6 +175,34 @@ TEST(FrontendResults, TheMissionTableShowsTheRunBesideTheStoredRecord) {
     report.stored = {};
     const auto empty = strip_cells(paint_results(art, on_results(3, report), 0), art.number_strip);
     for (const float y : {-53.0f, -26.0f, 1.0f, 27.0f, 57.0f}) EXPECT_EQ(number_at(empty, 127, y), "0") << y;
+}
+
+// The kit disc's number strip, which every Results sheet and the shop's
+// counts are drawn from, shows each of its 13 characters as a picture of
+// its own: a player reads 0 apart from 9 and a minus apart from a 1.
+TEST(FrontendResults, TheKitsNumberStripDrawsEachCharacterApart) {
+    const auto& kit = morvek_test::kit_front_end();
+    auto made = morvek_pc::frontend::Frontend::create(kit.assets, "", kit.campaign, {});
+    ASSERT_TRUE(made.ok()) << made.error();
+    const Image& strip = made->number_strip;
+    ASSERT_EQ(strip.width, 156u);
+    const size_t cells = strip.width / 12;
+    ASSERT_EQ(cells, 13u);
+    std::set<std::vector<bool>> shapes;
+    for (size_t cell = 0; cell < cells; ++cell) {
+        std::vector<bool> lit;
+        size_t count = 0;
+        for (size_t y = 0; y < strip.height; ++y)
+            for (size_t x = cell * 12; x < cell * 12 + 12; ++x) {
+                // The picture's first pixel carries its identity, not ink.
+                const bool on = (x != 0 || y != 0) && (strip.pixels[y * strip.width + x] & 0x7FFF) != 0;
+                lit.push_back(on);
+                count += on;
+            }
+        EXPECT_GE(count, 4u) << "cell " << cell;
+        shapes.insert(lit);
+    }
+    EXPECT_EQ(shapes.size(), cells);
 }
 
 TEST(FrontendResults, TheSheetFollowsTheMissionAndOnlyTheResultsPhaseDraws) {
