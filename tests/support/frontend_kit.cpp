@@ -162,7 +162,7 @@ std::optional<MenuSize> between_missions_size(Group group, uint32_t index) {
 // The number strip: 13 cells of 12 × 12 (digits, minus, the clock's and the
 // count's separators), each its character in the kit's half-width face, so
 // that a Results sheet reads as numbers.
-Bytes number_strip(uint32_t id) {
+Bytes number_strip() {
     constexpr uint16_t kWidth = 156, kHeight = 12, kCell = 12;
     constexpr std::string_view kCells = "0123456789-:/";
     // A glyph's ink lies in its rows 2 to 11 and columns 0 to 5 (a slash's
@@ -176,7 +176,8 @@ Bytes number_strip(uint32_t id) {
                 if (glyph[y + kRowShift] & (0x8000u >> (u - kColumn)))
                     words[size_t(y) * kWidth + cell * kCell + u] = uint16_t(0x7FFF);
     }
-    words[0] = uint16_t((id + 1) & 0x7FFF);
+    // No identity pixel: every cell is drawn whole, so an opaque dark dot
+    // would stand at the corner of every 0.
     return tim(2, {TimBlock{0, 0, kWidth, kHeight, words}});
 }
 
@@ -212,7 +213,7 @@ Bytes group_picture(Group group, uint32_t language, uint32_t index) {
             if (labels.index == index) return labelled_picture(id, kMenuSizes[index], labels);
         return sized_picture(id, kMenuSizes[index]);
     }
-    if (group == kNumber) return number_strip(id);
+    if (group == kNumber) return number_strip();
     if (group == kBriefing && index == 1) return narration_text(id);
     if (const auto size = between_missions_size(group, index)) return sized_picture(id, *size);
     return kit_picture(id);
