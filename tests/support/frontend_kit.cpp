@@ -76,7 +76,21 @@ constexpr std::array<MenuSize, 30> kMenuSizes = {{
     {10, 10, 1},   {4, 10, 1},
 }};
 
-// Cells of one colour each inside a light border; word 0 tells the picture.
+// A cell's colour, each channel 1 to 25 (the light border and white words
+// stand out on every cell): codes apart by less than 25³ give colours apart,
+// so the first cells of pictures with ids below 15,625 all differ.
+constexpr uint32_t kCellLevels = 25;
+constexpr uint32_t kCellColours = kCellLevels * kCellLevels * kCellLevels;
+uint16_t cell_colour(uint32_t code) {
+    // 7,919 is prime to 25³: neighbouring ids get unlike colours.
+    const uint32_t c = uint32_t(uint64_t(code) * 7919 % kCellColours);
+    return uint16_t((1 + c % kCellLevels) | (1 + c / kCellLevels % kCellLevels) << 5 |
+                    (1 + c / (kCellLevels * kCellLevels)) << 10);
+}
+
+// Cells of one colour each inside a light border. The first cell's colour
+// tells the picture (no texel of its own, which would stand on screen as a
+// dot at the picture's corner).
 std::vector<uint16_t> cell_words(uint32_t id, MenuSize size) {
     const uint32_t cell = size.height / size.rows;
     std::vector<uint16_t> words(size_t(size.width) * size.height);
@@ -84,11 +98,8 @@ std::vector<uint16_t> cell_words(uint32_t id, MenuSize size) {
         for (uint32_t x = 0; x < size.width; ++x) {
             const uint32_t row = y / cell;
             const bool border = x == 0 || x + 1 == size.width || y % cell == 0 || y % cell + 1 == cell;
-            const uint32_t seed = id * 7 + row * 3;
-            words[size_t(y) * size.width + x] =
-                border ? uint16_t(0x6318) : uint16_t((4 + seed % 20) | (4 + seed * 5 % 20) << 5 | (4 + seed * 11 % 20) << 10);
+            words[size_t(y) * size.width + x] = border ? uint16_t(0x6318) : cell_colour(id + row * 4099);
         }
-    words[0] = uint16_t((id + 1) & 0x7FFF);
     return words;
 }
 
@@ -138,7 +149,6 @@ Bytes labelled_picture(uint32_t id, MenuSize size, const MenuLabels& labels) {
                     if (glyphs[g][r] & (0x8000 >> x))
                         words[size_t(top + r) * size.width + left + uint32_t(g) * pitch + x] = japanese::kWhite;
     }
-    words[0] = uint16_t((id + 1) & 0x7FFF);
     return tim(2, {TimBlock{0, 0, size.width, size.height, words}});
 }
 
@@ -190,7 +200,9 @@ Bytes narration_text(uint32_t id) {
     for (uint32_t y = 0; y < kHeight; ++y)
         for (uint32_t x = 0; x < kWidth; ++x) {
             const uint32_t column = x / 16, u = x % 16, glyph = y / 16, v = y % 16;
-            const uint32_t shape = (column * 5 + glyph * 3 + id) % 4;
+            // The language (id / 256) turns the shapes too, so that each
+            // language's narration is a picture of its own.
+            const uint32_t shape = (column * 5 + glyph * 3 + id + id / 256) % 4;
             bool stroke = false;
             if (u >= 2 && u < 14 && v >= 2 && v < 14) {
                 switch (shape) {
@@ -202,7 +214,6 @@ Bytes narration_text(uint32_t id) {
             }
             if (stroke) words[size_t(y) * kWidth + x] = uint16_t(0xFFFF);  // white, semi-transparent
         }
-    words[0] = uint16_t((id + 1) & 0x7FFF);
     return tim(2, {TimBlock{0, 0, kWidth, kHeight, words}});
 }
 
@@ -229,9 +240,9 @@ Bytes kit_archive(Group group, uint32_t language, size_t count) {
 
 Bytes kit_picture(uint32_t id) {
     std::vector<uint16_t> words(16 * 8);
-    for (size_t i = 0; i < words.size(); ++i) words[i] = uint16_t((id * 37 + i * 5 + 1) & 0x7FFF);
-    words[0] = uint16_t((id + 1) & 0x7FFF);
-    words[1] = uint16_t(0x8000 | (id >> 15));
+    // Opaque colours throughout (a 0 word would be a transparent hole); the
+    // first word alone differs for every id below 32,767.
+    for (size_t i = 0; i < words.size(); ++i) words[i] = uint16_t((id * 37 + i * 5 + 1) % 0x7FFF + 1);
     return tim(2, {TimBlock{0, 0, 16, 8, words}});
 }
 

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <functional>
+#include <map>
+#include <optional>
 #include <cmath>
 #include <set>
 #include <string>
@@ -18,6 +21,7 @@
 #include "pc/campaign/campaign.h"
 #include "pc/frontend/frontend.h"
 #include "pc/frontend/movie.h"
+#include "tests/support/canvas_probe.h"
 #include "tests/support/env.h"
 #include "tests/support/fake_assets.h"
 #include "tests/support/frontend_kit.h"
@@ -524,6 +528,74 @@ TEST(FrontendArtwork, TheNamedSetHasOneEntryPerPicture) {
     ASSERT_TRUE(ran(f.reload_artwork()));  // no pack is configured
     ASSERT_NE(f.replacements, nullptr);
     EXPECT_TRUE(f.replacements->empty());
+}
+
+// A texel unlike its neighbours while they all share one colour: a dot the
+// picture's own design does not have. White, the pages' ink, is left out,
+// and so is a texel inside it (a glyph's one-texel hole).
+std::optional<std::array<size_t, 2>> lone_texel(const morvek_assets::frontend::Image& image) {
+    if (image.width < 2 || image.height < 2) return std::nullopt;
+    const auto at = [&](size_t x, size_t y) { return image.pixels[y * image.width + x]; };
+    for (size_t y = 0; y < image.height; ++y)
+        for (size_t x = 0; x < image.width; ++x) {
+            const uint16_t own = at(x, y);
+            if ((own & 0x7FFF) == 0x7FFF) continue;
+            std::optional<uint16_t> around;
+            bool alike = true;
+            for (size_t v = y > 0 ? y - 1 : 0; v <= std::min(y + 1, image.height - 1); ++v)
+                for (size_t u = x > 0 ? x - 1 : 0; u <= std::min(x + 1, image.width - 1); ++u) {
+                    if (u == x && v == y) continue;
+                    if (!around) around = at(u, v);
+                    alike = alike && at(u, v) == *around;
+                }
+            if (alike && around != own && (*around & 0x7FFF) != 0x7FFF) return std::array<size_t, 2>{x, y};
+        }
+    return std::nullopt;
+}
+
+// The kit is what a new player sees first: none of its pictures, in any
+// language, nor the sprites the pages take from the game's sheet, carries a
+// lone dot (as a texel that told the pictures apart once did at a corner),
+// and they still all differ.
+TEST(FrontendArtwork, NoKitPictureCarriesALoneDot) {
+    EXPECT_EQ(lone_texel(morvek_test::picture(3, 3, {1, 1, 1, 1, 2, 1, 1, 1, 1})), (std::array<size_t, 2>{1, 1}));
+    EXPECT_EQ(lone_texel(morvek_test::picture(3, 2, {2, 1, 1, 1, 1, 1})), (std::array<size_t, 2>{0, 0}));
+    EXPECT_EQ(lone_texel(morvek_test::picture(3, 2, {2, 2, 1, 1, 1, 1})), std::nullopt);
+    EXPECT_EQ(lone_texel(morvek_test::picture(3, 3, {0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, 5, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF})),
+              std::nullopt);
+
+    std::map<std::string, std::vector<morvek_assets::frontend::Image>> pictures;
+    for (const auto& [name, bytes] : kit_assets().files) {
+        if (!name.starts_with("DEMO/")) continue;
+        if (name.ends_with(".TIM")) {
+            auto image = morvek_assets::frontend::Image::parse(bytes);
+            ASSERT_TRUE(image.ok()) << name << ": " << image.error();
+            pictures[name] = {std::move(*image)};
+        } else if (name.ends_with(".ARC")) {
+            auto images = morvek_assets::frontend::Image::archive(bytes);
+            ASSERT_TRUE(images.ok()) << name << ": " << images.error();
+            pictures[name] = std::move(*images);
+        }
+    }
+    ASSERT_GE(pictures.size(), 40u);
+    Made m = made();
+    const auto& artwork = m.frontend->artwork;
+    pictures["the sheet's sprites"] = {artwork.cursor, artwork.digits};
+    pictures["the sheet's sprites"].insert(pictures["the sheet's sprites"].end(), artwork.icons.begin(),
+                                           artwork.icons.end());
+    std::set<std::string> identities;
+    size_t count = 0;
+    for (const auto& [name, images] : pictures)
+        for (size_t i = 0; i < images.size(); ++i) {
+            const auto dot = lone_texel(images[i]);
+            EXPECT_EQ(dot, std::nullopt) << name << " picture " << i << " at " << (dot ? (*dot)[0] : 0) << ", "
+                                         << (dot ? (*dot)[1] : 0);
+            if (name != "the sheet's sprites") {
+                identities.insert(frontend::draw::identity(frontend::draw::pixels(images[i])));
+                ++count;
+            }
+        }
+    EXPECT_EQ(identities.size(), count) << "two kit pictures are alike";
 }
 
 TEST(FrontendMovies, EachMovieIsFollowedByItsPageAndEvents) {

@@ -419,6 +419,58 @@ TEST(ApplicationStartup, AStartCarriesOnTheActiveCampaignAndItsSavePointKeepsIt)
     }
 }
 
+// Missions 1 to 3 won, the program closed and started again: the hero
+// chosen on the title's "Begin mission", the missions page opens on
+// mission 1 as the game's own does, and Down reaches mission 4, the next
+// to play, and no further; confirming it chooses mission 4.
+TEST(ApplicationStartup, AfterARestartTheMissionsPageReachesTheNextMissionToPlay) {
+    using Tag = frontend::Page::Tag;
+    ApplicationBuilder b;
+    {
+        auto first = build(b);
+        ASSERT_TRUE(first);
+        ASSERT_TRUE(win_kit_mission(*first));
+        ASSERT_EQ(first->campaign.progress.mission_progress[0], 3);
+        first->campaign.screen = campaign::screen::Frontend{};
+        choose_mission(*first);
+        ASSERT_FALSE(first->halted) << first->pause_diagnostic.value_or("");
+    }
+    auto again = build(b);
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(again->frontend);
+    frontend::Frontend& f = *again->frontend;
+    const auto run = [&](double seconds) {
+        for (int i = 0; i < int(seconds * 60); ++i)
+            if (const Status ran = f.advance(1.0 / 60, false, again->campaign, again->assets); !ran.ok()) return ran;
+        return Status{};
+    };
+    const auto press = [&](campaign::Command command) {
+        again->play.frontend_action(command);
+        testing::internal::CaptureStdout();
+        again->play.frontend_events();
+        testing::internal::GetCapturedStdout();
+    };
+    ASSERT_TRUE(f.enter_title(again->assets).ok());
+    press(campaign::Command::Confirm);  // "Begin mission"
+    for (int i = 0; i < 40 && f.page.tag != Tag::Character; ++i) ASSERT_TRUE(run(0.25).ok());
+    ASSERT_EQ(f.page.tag, Tag::Character);
+    ASSERT_TRUE(run(0.5).ok());
+    press(campaign::Command::Confirm);  // Vendaryo
+    for (int i = 0; i < 40 && f.page.tag != Tag::Missions; ++i) ASSERT_TRUE(run(0.25).ok());
+    ASSERT_EQ(f.page.tag, Tag::Missions);
+    EXPECT_EQ(f.mission, 1u);
+    ASSERT_TRUE(run(1.5).ok());  // past the page's 31 ticks
+    for (const uint64_t expected : {2, 3, 4, 4}) {
+        press(campaign::Command::Down);
+        EXPECT_EQ(f.mission, expected);
+    }
+    // Confirmed, mission 4 is the campaign's (the builder's disc holds the
+    // kit's stage alone, so its preparation is not followed here).
+    again->play.frontend_action(campaign::Command::Confirm);
+    EXPECT_EQ(again->frontend->events, std::vector<frontend::Event>{frontend::Event{frontend::Event::PrepareMission{}}});
+    EXPECT_EQ(again->campaign.options.mission, 4u);
+}
+
 // A progress file that cannot be read ends the start with its error, which
 // names the file, and stays as it was: nothing is stored over it.
 TEST(ApplicationStartup, AnUnreadableProgressFileEndsTheStartAndStaysAsItWas) {
