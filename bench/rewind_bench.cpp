@@ -85,7 +85,8 @@ morvek_assets::Status record(History& history, const Game& game) {
 // record paid before the capture knew what changed). Counters: the medians
 // of the update and of the record over the last 900 updates, their ratio,
 // the history's `used` and the heap the history holds (measured), the
-// seconds held; the capture's median (the rest of a record is the push),
+// seconds held; the capture's median and the push's (the rest of each
+// record: the delta to the frame before, the charges, the eviction),
 // the last frame's bytes, those its delta skipped, its moves and the
 // delta's bytes; the minor page faults a record took once the history was
 // full, on average, and the medians of the record and of its capture over
@@ -95,7 +96,7 @@ void BM_RewindRecordStanding(benchmark::State& state) {
     Game game = standing_game();
     const bool stamped = state.range(0) != 0;
     History history;
-    std::vector<double> updates, records, captures;
+    std::vector<double> updates, records, captures, pushes;
     // Once the history holds its 30 seconds: each push also evicts one.
     std::vector<double> full_records, full_captures;
     long faults = 0, full = 0;
@@ -132,10 +133,12 @@ void BM_RewindRecordStanding(benchmark::State& state) {
         updates.push_back(stepped - before);
         records.push_back(after - between);
         captures.push_back(captured_us);
+        pushes.push_back(after - between - captured_us);
         if (updates.size() > 900) {
             updates.erase(updates.begin());
             records.erase(records.begin());
             captures.erase(captures.begin());
+            pushes.erase(pushes.begin());
         }
         state.SetIterationTime((after - between) / 1e6);
     }
@@ -145,6 +148,7 @@ void BM_RewindRecordStanding(benchmark::State& state) {
     state.counters["update_us"] = update;
     state.counters["record_us"] = frame;
     state.counters["capture_us"] = morvek_bench::median(captures);
+    state.counters["push_us"] = morvek_bench::median(pushes);
     state.counters["record_per_update"] = update > 0 ? frame / update : 0;
     state.counters["faults_per_record"] = full > 0 ? double(faults) / double(full) : 0;
     state.counters["full_record_us"] = morvek_bench::median(full_records);
