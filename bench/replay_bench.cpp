@@ -1,8 +1,9 @@
 // The headless replay and the game's saved forms on the kit's full-cast
 // mission: 30,000-update replays with their traces written to memory (in
 // play, standing before the guards, walking away from them), a rewind
-// capture of the running game and of the standing one, and writing and
-// reading its binary form.
+// capture of the running game and of the standing one, what a standing
+// update changes of what a frame holds, and writing and reading its binary
+// form.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -13,8 +14,10 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "assets/change_stamp.h"
 #include "assets/checkpoint.h"
 #include "assets/codec.h"
 #include "assets/format.h"
@@ -22,6 +25,7 @@
 #include "bench/standing.h"
 #include "core/actor/actor.h"
 #include "core/game/game.h"
+#include "core/scene.h"
 #include "pc/session/replay.h"
 #include "tests/support/capture.h"
 #include "tests/support/mission_kit.h"
@@ -282,6 +286,72 @@ void BM_RewindFrame(benchmark::State& state) {
     state.counters["frame_bytes"] = double(frames.frame_bytes());
 }
 BENCHMARK(BM_RewindFrame)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// What one standing update of `BM_RewindFrame` changes, per update: the
+// scene models (of all of them), those whose change stamp it renewed, and
+// of the changed ones those whose local frame, world frame or only their
+// tick changed; the actors (of all of them) whose holder's stamp it renewed
+// and those whose part matrices changed. Stamps renewed without a change
+// (`models_stamped` over `models_changed`) are what the capture compares in
+// vain; the changed ones it must encode, so they set the frame's floor.
+// The time is the update's and tells nothing.
+void BM_RewindFrameChanges(benchmark::State& state) {
+    namespace memo = morvek_assets::checkpoint::memo;
+    using morvek_core::scene::Model;
+    Game game = morvek_test::MissionKit::shared(true);
+    for (uint32_t i = 0; i < 300; ++i)
+        if (!game.step(0).ok()) break;
+    double models = 0, stamped = 0, changed = 0, local = 0, world = 0, tick_only = 0;
+    double actors = 0, actors_stamped = 0, matrices = 0;
+    std::vector<Model> before;
+    std::vector<std::vector<morvek_core::math::Matrix>> frames_before;
+    for (auto _ : state) {
+        const auto& held = std::as_const(game.roster).slots;
+        before = std::as_const(game.scene.models).items();
+        frames_before.assign(held.size(), {});
+        for (size_t i = 0; i < held.size(); ++i)
+            if (held[i]) frames_before[i] = *held[i]->part_matrices;
+        // A frame begun renews the epoch, as the capture's would.
+        const uint64_t epoch = memo::stamp_epoch.fetch_add(1, std::memory_order_relaxed) + 1;
+        const auto status = game.step(0);
+        morvek_bench::keep_hero_up(game);
+        if (!status.ok()) {
+            state.SkipWithError(status.error().c_str());
+            return;
+        }
+        if (!morvek_bench::in_play(state, game)) return;
+        const auto& now = std::as_const(game.scene.models);
+        models += double(now.size());
+        for (size_t i = 0; i < now.size(); ++i) {
+            if (now.stamp(i) >= epoch) ++stamped;
+            if (i >= before.size()) continue;
+            const Model& a = before[i];
+            const Model& b = now[i];
+            if (a == b) continue;
+            ++changed;
+            if (!(a.local == b.local)) ++local;
+            if (!(a.world == b.world)) ++world;
+            if (a.local == b.local && a.world == b.world) ++tick_only;
+        }
+        for (size_t i = 0; i < held.size(); ++i) {
+            if (!held[i]) continue;
+            ++actors;
+            if (held[i].change_stamp().stamp >= epoch) ++actors_stamped;
+            if (i < frames_before.size() && !(frames_before[i] == *held[i]->part_matrices)) ++matrices;
+        }
+    }
+    const double n = double(state.iterations());
+    state.counters["models"] = models / n;
+    state.counters["models_stamped"] = stamped / n;
+    state.counters["models_changed"] = changed / n;
+    state.counters["local_changed"] = local / n;
+    state.counters["world_changed"] = world / n;
+    state.counters["tick_only"] = tick_only / n;
+    state.counters["actors"] = actors / n;
+    state.counters["actors_stamped"] = actors_stamped / n;
+    state.counters["part_matrices_changed"] = matrices / n;
+}
+BENCHMARK(BM_RewindFrameChanges)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 // One update of the same game, for the capture's share of it, the hero
 // kept up as there (a decided mission would start again from the warm-up).
