@@ -197,10 +197,14 @@ struct Morvek2Kit {
     Morvek2Area area;
     Morvek2Disc game;
     Morvek2Disc::Files files;
+    // The disc image as the written kit's BIN lays it out (raw Mode 2, so
+    // that its XA streams play: the music, the narration, the movies).
+    Bytes image;
 
     // Built once.
     static const Morvek2Kit& shared();
-    morvek_assets::morvek2::DiscInput input() const { return game.input(files); }
+    // Over its own copy of the image.
+    morvek_assets::morvek2::DiscInput input() const;
 };
 
 struct Morvek2KitFiles {
