@@ -740,8 +740,8 @@ TEST(Morvek2HostSteps, PresentationMute) {
 // A player on the panel after the kit's lone area picks "Mission
 // selection": the selection screen opens on the kit's missions, every one
 // open; Down moves to the guarded corner and Enter chooses it; the first
-// hero's prologue plays (nothing of the hero is recorded) until Enter skips
-// it, and the corner's area plays: its two guards on their patrol and the
+// hero's prologue plays (nothing of the hero is recorded) until its Skip
+// button ends it, and the corner's area plays: its two guards on their patrol and the
 // hero walking forward from the start.
 TEST(Morvek2HostSteps, TheKitsPanelLeadsThroughTheSelectionToAMissionPlaying) {
     struct Row {
@@ -780,7 +780,7 @@ TEST(Morvek2HostSteps, TheKitsPanelLeadsThroughTheSelectionToAMissionPlaying) {
              until(h, [&] { return p.content.kind() != Content::MissionSelection; }, 120);
              ASSERT_EQ(p.content.kind(), Content::Prologue) << h.failure().value_or("");
              h.frame();
-             h.key(Key::Enter);
+             p.action = campaign::action::Continue{};  // the prologue's Skip button
              until(h, [&] { return p.content.kind() == Content::Gameplay; }, 200);
              ASSERT_EQ(p.content.kind(), Content::Gameplay) << h.failure().value_or("");
              const auto& session = std::get<campaign::content::Gameplay>(p.content.value).session;

@@ -294,8 +294,8 @@ TEST(LauncherActions, AFailureIsShownInTheLauncher) {
 }
 
 // The title's Left and Right lead to the second game's native title: the
-// kit's, whose disc holds a menu program; a Japanese disc without one is
-// refused with the file it lacks.
+// kit's, whose disc holds a menu program and a campaign; the map sandbox's
+// Japanese disc, which has neither, is refused with what it lacks.
 TEST(LauncherActions, TheTitlesEntryConnectsTheJapaneseDisc) {
     const Discs discs;
     ApplicationBuilder b;
@@ -306,7 +306,7 @@ TEST(LauncherActions, TheTitlesEntryConnectsTheJapaneseDisc) {
     app->launcher.menu.path_text.clear();
     const Status refused = app->launcher.apply(app->launcher_session, Action{Action::TitleImport{}});
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error(), "Missing disc file MORVEK2/MENU.EXE");
+    EXPECT_EQ(refused.error(), "Missing Japanese training mission");
     EXPECT_FALSE(app->native);
 
     app->launcher.menu.path_text = discs.japanese.string();
