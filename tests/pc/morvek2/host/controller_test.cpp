@@ -779,7 +779,9 @@ TEST(Morvek2HostSteps, TheKitsPanelLeadsThroughTheSelectionToAMissionPlaying) {
              h.key(Key::Enter);
              until(h, [&] { return p.content.kind() != Content::MissionSelection; }, 120);
              ASSERT_EQ(p.content.kind(), Content::Prologue) << h.failure().value_or("");
-             h.frame();
+             // Skipped once it has faded in, as the game takes a skip.
+             const auto& prologue = std::get<campaign::content::Prologue>(p.content.value).prologue;
+             until(h, [&] { return prologue.state.fade == 0; }, 60);
              p.action = campaign::action::Continue{};  // the prologue's Skip button
              until(h, [&] { return p.content.kind() == Content::Gameplay; }, 200);
              ASSERT_EQ(p.content.kind(), Content::Gameplay) << h.failure().value_or("");
