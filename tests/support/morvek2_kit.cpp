@@ -3,25 +3,35 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <sstream>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "assets/font/japanese.h"
 #include "assets/morvek2/collision.h"
 #include "assets/morvek2/edition.h"
 #include "assets/morvek2/effects.h"
+#include "assets/morvek2/frontend.h"
 #include "assets/morvek2/layout.h"
 #include "assets/morvek2/math.h"
 #include "assets/morvek2/music.h"
+#include "assets/morvek2/selection.h"
+#include "assets/morvek2/title.h"
+#include "assets/morvek2/tutorial.h"
 #include "assets/morvek2/volume.h"
 #include "assets/morvek2/level/background.h"
 #include "assets/morvek2/level/grid.h"
 #include "assets/morvek2/level/objects.h"
+#include "assets/shift_jis.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/files.h"
 #include "tests/support/kit_font.h"
+#include "tests/support/mdec_encoder.h"
 #include "tests/support/math_tables.h"
 #include "tests/support/model_files.h"
 #include "tests/support/morvek2_hero_names.h"
@@ -72,6 +82,8 @@ public:
         return x - start;
     }
     static int width_of(std::string_view text, int narrow = 16) { return Sheet(0, 0).text(0, 0, text, 0, narrow); }
+    int width() const { return width_; }
+    uint8_t at(int x, int y) const { return pixels_[size_t(y * width_ + x)]; }
     // A ring (or a disc when `inner` is 0) about (cx, cy) in half pixels.
     void ring(int cx2, int cy2, int outer, int inner, uint8_t index) {
         for (int y = 0; y < height_; ++y)
@@ -749,6 +761,457 @@ std::vector<RawSector> kit_music() {
     return out;
 }
 
+using Sprite = morvek_assets::morvek2::selection::Sprite;
+
+// ---- The menu program: the title, the mission selection and the prologue
+//
+// MORVEK2/MENU.EXE holds the screens' tables and the menu folder their
+// pictures, drawn like the results board: the kit's half-width face over
+// a few plain colours, in a frame.
+
+// A label of `text` centred by its ink in the box from (x0, y0) to (x1, y1),
+// each pixel of the face `scale` pixels square, and clipped to the box.
+void menu_label(Sheet& sheet, int x0, int y0, int x1, int y1, std::string_view text, uint8_t index, int scale = 1,
+           int narrow = 16) {
+    constexpr int kRows = int(kKitFaceRows);
+    int top = kRows, bottom = -1;
+    for (const char c : text) {
+        const KitGlyph glyph = kit_glyph(c);
+        for (int r = 0; r < int(glyph.rows.size()); ++r)
+            if (glyph.rows[size_t(r)] != 0) top = std::min(top, r), bottom = std::max(bottom, r);
+    }
+    if (bottom < 0) return;
+    const int width = Sheet::width_of(text, narrow) * scale;
+    const int left = x0 + (x1 - x0 - width) / 2;
+    const int above = y0 + (y1 - y0 - (bottom - top + 1) * scale) / 2 - top * scale;
+    Sheet ink(Sheet::width_of(text, narrow), kRows);
+    ink.text(0, 0, text, 1, narrow);
+    for (int y = 0; y < kRows; ++y)
+        for (int x = 0; x < ink.width(); ++x) {
+            if (ink.at(x, y) == 0) continue;
+            const int px = left + x * scale, py = above + y * scale;
+            sheet.fill(std::max(px, x0), std::max(py, y0), std::min(px + scale, x1), std::min(py + scale, y1), index);
+        }
+}
+
+// A frame two pixels wide inside the box.
+void menu_frame(Sheet& sheet, int x0, int y0, int x1, int y1, uint8_t index) {
+    sheet.fill(x0, y0, x1, y0 + 2, index);
+    sheet.fill(x0, y1 - 2, x1, y1, index);
+    sheet.fill(x0, y0, x0 + 2, y1, index);
+    sheet.fill(x1 - 2, y0, x1, y1, index);
+}
+
+// A triangle pointing up (or down) filling the box's width at its base.
+void arrow(Sheet& sheet, int x0, int y0, int x1, int y1, bool up, uint8_t index) {
+    const int height = y1 - y0, half = (x1 - x0) / 2;
+    for (int r = 0; r < height; ++r) {
+        const int reach = half * (r + 1) / height;
+        const int y = up ? y0 + r : y1 - 1 - r;
+        sheet.fill(x0 + half - reach, y, x0 + half + reach, y + 1, index);
+    }
+}
+
+// The menus' colours, one palette for every sheet: entry 0 is clear, and
+// nothing uses entry 15, which some screens make translucent.
+enum : uint8_t { kClear, kNight, kDusk, kPlate, kEdge, kInk, kGold, kRed, kBlue, kGreen, kOrange, kDim };
+std::array<uint16_t, 16> menu_palette() {
+    std::array<uint16_t, 16> p{};
+    p[kNight] = sheet_colour(2, 3, 8);
+    p[kDusk] = sheet_colour(4, 6, 14);
+    p[kPlate] = sheet_colour(6, 9, 18);
+    p[kEdge] = sheet_colour(12, 16, 28);
+    p[kInk] = sheet_colour(31, 31, 31);
+    p[kGold] = sheet_colour(31, 26, 8);
+    p[kRed] = sheet_colour(31, 8, 8);
+    p[kBlue] = sheet_colour(10, 16, 31);
+    p[kGreen] = sheet_colour(5, 27, 7);
+    p[kOrange] = sheet_colour(27, 7, 5);
+    p[kDim] = sheet_colour(16, 18, 24);
+    return p;
+}
+
+Bytes menu_sheet(const Sheet& sheet) { return sheet.tim(menu_palette()); }
+
+// A triangle pointing left (or right) filling the box's height at its base.
+void side_arrow(Sheet& sheet, int x0, int y0, int x1, int y1, bool left, uint8_t index) {
+    const int width = x1 - x0, half = (y1 - y0) / 2;
+    for (int c = 0; c < width; ++c) {
+        const int reach = half * (c + 1) / width;
+        const int x = left ? x0 + c : x1 - 1 - c;
+        sheet.fill(x, y0 + half - reach, x + 1, y0 + half + reach, index);
+    }
+}
+
+// The title's background: night above the kit's floor, which runs from
+// green to red, and the line that says how the menu opens.
+Bytes title_background() {
+    Sheet s(320, 240);
+    s.fill(0, 0, 320, 240, kNight);
+    s.fill(0, 120, 320, 240, kDusk);
+    for (int x = 0; x < 320; x += 4) s.fill(x, 226, x + 4, 240, x < 160 ? kGreen : kOrange);
+    menu_frame(s, 4, 4, 316, 236, kEdge);
+    menu_label(s, 0, 204, 320, 222, "PRESS ANY BUTTON", kDim);
+    return menu_sheet(s);
+}
+
+// The logo, "MORVEK" twice the face's size over a gold rule, and its
+// second part.
+Bytes title_logo() {
+    Sheet s(96, 42);
+    menu_label(s, 0, 2, 96, 34, "MORVEK", kGold, 2, 6);
+    s.fill(4, 37, 92, 39, kGold);
+    return menu_sheet(s);
+}
+
+Bytes title_logo_tail() {
+    Sheet s(128, 16);
+    menu_label(s, 0, 0, 128, 16, "2  -  THE KIT", kInk);
+    return menu_sheet(s);
+}
+
+// The menu's three entries in the title's order, a strip of 16 rows each;
+// the screen lights the chosen one and reddens the others.
+constexpr std::array<std::string_view, 3> kTitleEntries = {"CAMPAIGN", "MISSION EDITOR", "PC SETTINGS"};
+Bytes title_entries() {
+    Sheet s(128, 48);
+    for (size_t k = 0; k < kTitleEntries.size(); ++k) {
+        const int top = 16 * int(k);
+        menu_label(s, 0, top, 128, top + 16, kTitleEntries[k], kInk);
+    }
+    return menu_sheet(s);
+}
+
+std::vector<Sprite> kit_title_layout() {
+    std::vector<Sprite> out{{.flags = 1, .sheet = 0, .x = 160, .y = 120},
+                            {.flags = 1, .sheet = 1, .x = 160, .y = 56},
+                            {.flags = 1, .sheet = 2, .x = 160, .y = 92}};
+    for (uint8_t k = 0; k < 3; ++k)
+        out.push_back({.flags = 0x81, .sheet = 3, .x = 160, .y = int16_t(140 + 20 * k), .period = 3, .step = k});
+    return out;
+}
+
+// The selection screen, on the 320 x 240 screen: the list of missions at
+// the left (rows of 104 x 12 titles from (87, 55), 25 apart), the hero on a
+// plate at the right, the mission's lines in a frame below and the buttons
+// under them.
+constexpr int kListX = 87, kListY = 55, kListStep = 25;
+Bytes selection_background() {
+    Sheet s(320, 240);
+    s.fill(0, 0, 320, 240, kNight);
+    menu_frame(s, 4, 4, 316, 236, kEdge);
+    menu_label(s, 28, 8, 170, 26, "MISSION SELECT", kGold);
+    s.fill(12, 28, 170, 29, kGold);
+    // Left and Right beside the hero's plate turn to the next hero.
+    side_arrow(s, 170, 86, 179, 102, true, kGold);
+    side_arrow(s, 305, 86, 314, 102, false, kGold);
+    return menu_sheet(s);
+}
+
+// The plate the hero stands on, which turns with the carousel.
+Bytes hero_plate() {
+    Sheet s(120, 116);
+    s.fill(0, 0, 120, 116, kPlate);
+    menu_frame(s, 0, 0, 120, 116, kEdge);
+    s.fill(20, 96, 100, 100, kDim);
+    return menu_sheet(s);
+}
+
+// A list row's plate.
+Bytes row_plate() {
+    Sheet s(116, 20);
+    s.fill(0, 0, 116, 20, kPlate);
+    menu_frame(s, 0, 0, 116, 20, kEdge);
+    return menu_sheet(s);
+}
+
+// More missions above, more below, and a top rank: a strip of three.
+Bytes list_marks() {
+    Sheet s(16, 48);
+    arrow(s, 2, 3, 14, 13, true, kGold);
+    arrow(s, 2, 19, 14, 29, false, kGold);
+    s.ring(16, 80, 6, 0, kGold);
+    return menu_sheet(s);
+}
+
+// The heroes' names, a strip of three in hero order.
+constexpr std::array<std::string_view, 3> kHeroNames = {"VENDARYO", "QUIRA", "BRENOMAR"};
+Bytes hero_names() {
+    Sheet s(96, 48);
+    for (size_t h = 0; h < kHeroNames.size(); ++h) {
+        const int top = 16 * int(h);
+        menu_label(s, 0, top, 96, top + 16, kHeroNames[h], kInk);
+    }
+    return menu_sheet(s);
+}
+
+// The frame about the mission's lines.
+Bytes lines_frame() {
+    Sheet s(296, 52);
+    menu_frame(s, 0, 0, 296, 52, kEdge);
+    return menu_sheet(s);
+}
+
+// A small star that spins by the heading.
+Bytes spinner() {
+    Sheet s(16, 16);
+    s.fill(7, 1, 9, 15, kGold);
+    s.fill(1, 7, 15, 9, kGold);
+    s.ring(16, 16, 3, 0, kGold);
+    return menu_sheet(s);
+}
+
+// The mission titles (dai.tim): 104 x 12 cells, 20 to a column, name i
+// in column i / 20, row i % 20; the screen adds them to what lies under
+// them, the chosen row bright and the others dim.
+constexpr std::array<std::string_view, 2> kMissionNames = {"FIRST STEPS", "THE CORNER"};
+Bytes mission_titles() {
+    Sheet s(208, 240);
+    for (size_t i = 0; i < kMissionNames.size(); ++i) {
+        const int x = 104 * int(i / 20), y = 12 * int(i % 20);
+        menu_label(s, x, y, x + 104, y + 12, kMissionNames[i], kInk);
+    }
+    return menu_sheet(s);
+}
+
+// The button bar's icons (five rows of 14: the circle in row 1, the cross
+// in row 2) and labels (twelve rows of 14: the confirmation's in row 0,
+// the way back's in row 2), under the lines' frame.
+constexpr int kBarRow = 14;
+Bytes button_icons() {
+    Sheet s(16, 5 * kBarRow);
+    s.ring(16, 2 * kBarRow + kBarRow, 6, 3, kRed);
+    for (int k = 2; k < 11; ++k) {
+        s.fill(k + 1, 2 * kBarRow + 1 + k, k + 3, 2 * kBarRow + 3 + k, kBlue);
+        s.fill(13 - k, 2 * kBarRow + 1 + k, 15 - k, 2 * kBarRow + 3 + k, kBlue);
+    }
+    return menu_sheet(s);
+}
+
+Bytes button_labels() {
+    Sheet s(48, 12 * kBarRow);
+    menu_label(s, 0, 0, 48, kBarRow, "CHOOSE", kInk);
+    menu_label(s, 0, 2 * kBarRow, 48, 3 * kBarRow, "BACK", kInk);
+    return menu_sheet(s);
+}
+
+// The selection's 18 sprites: the four row plates, the marks above and
+// below the list, the spinner, the hero's name, the top-rank stars of the
+// rows and five unused slots (hidden).
+std::vector<Sprite> kit_selection_layout() {
+    const auto centred = [](int x, int y) { return std::pair{int16_t(x - 160), int16_t(y - 120)}; };
+    std::vector<Sprite> out;
+    for (int k = 0; k < 4; ++k) {
+        const auto [x, y] = centred(kListX, kListY + kListStep * k);
+        out.push_back({.flags = 0x01, .sheet = 2, .x = x, .y = y, .aux = 10});
+    }
+    const auto [ax, above] = centred(kListX, kListY - 17);
+    out.push_back({.flags = 0x81, .sheet = 3, .x = ax, .y = above, .period = 3, .step = 0});
+    const auto [bx, below] = centred(kListX, kListY + kListStep * 3 + 17);
+    out.push_back({.flags = 0x81, .sheet = 3, .x = bx, .y = below, .period = 3, .step = 1});
+    const auto [sx, sy] = centred(18, 17);
+    out.push_back({.flags = 0x01, .sheet = 6, .x = sx, .y = sy});
+    out.push_back({.flags = 0x00, .sheet = 0});
+    const auto [nx, ny] = centred(242, 24);
+    out.push_back({.flags = 0x81, .sheet = 4, .x = nx, .y = ny, .period = 3, .step = 0});
+    for (int k = 0; k < 4; ++k) {
+        const auto [x, y] = centred(kListX + 48, kListY + kListStep * k);
+        out.push_back({.flags = 0x81, .sheet = 3, .x = x, .y = y, .period = 3, .step = 2});
+    }
+    while (out.size() < morvek_assets::morvek2::selection::kLayoutSprites) out.push_back({.flags = 0x00, .sheet = 0});
+    return out;
+}
+
+// Every hero's missions in list order: the name shown, the sequence the
+// campaign's start table opens (for the record), and its three lines.
+struct KitMission {
+    size_t hero, slot;
+    uint8_t name;
+    std::array<std::string_view, 3> lines;
+};
+constexpr std::array<KitMission, 4> kKitMissions = {{
+    {0, 0, 0, {"Walk forward onto the goal ahead,", "where the floor turns from green", "to red. Nobody guards it."}},
+    {0, 1, 1, {"Two guards patrol a walled corner.", "Catch the ledge, break the crate", "and fell both guards to clear it."}},
+    {1, 0, 0, {"Quira's first steps: walk forward", "onto the goal ahead.", ""}},
+    {2, 0, 0, {"Brenomar's first steps: walk", "forward onto the goal ahead.", ""}},
+}};
+
+// The two secret sequences, newest first as the screen compares them: each
+// press and the release before it. The first unlocks Brenomar (Left,
+// Right, Left, Right, Up, Up, Down, Down, Select four times, Start), the
+// second opens every mission (Select, Start, Select, Start, Up, Down, Up,
+// Down, Start).
+template <size_t N>
+std::array<uint16_t, N> pressed_in_turn(std::initializer_list<uint16_t> presses) {
+    std::array<uint16_t, N> out{};
+    size_t i = 0;
+    for (auto press = std::rbegin(presses); press != std::rend(presses) && i + 1 < N; ++press) {
+        out[i++] = *press;
+        out[i++] = 0;
+    }
+    return out;
+}
+
+MenuRules kit_mission_rules() {
+    constexpr uint16_t kSelect = 0x0001, kStart = 0x0008, kUp = 0x0010, kRight = 0x0020, kDown = 0x0040,
+                       kLeft = 0x0080;
+    MenuRules rules;
+    for (const KitMission& m : kKitMissions) {
+        rules.rows[m.hero][m.slot] = m.name;
+        for (size_t line = 0; line < m.lines.size(); ++line)
+            if (!m.lines[line].empty())
+                rules.texts[{11 * m.hero + m.slot, line}] = Bytes(m.lines[line].begin(), m.lines[line].end());
+    }
+    rules.first_sequence = pressed_in_turn<26>(
+        {kLeft, kRight, kLeft, kRight, kUp, kUp, kDown, kDown, kSelect, kSelect, kSelect, kSelect, kStart});
+    rules.second_sequence = pressed_in_turn<18>({kSelect, kStart, kSelect, kStart, kUp, kDown, kUp, kDown, kStart});
+    return rules;
+}
+
+// The carousel's motions (demo.mot): each hero's idle, a slow sway, and
+// its presentation, a bow, as the screen turns to it.
+constexpr std::array<int16_t, 6> kKitMenuMotions = {401, 402, 403, 404, 405, 406};
+Bytes kit_menu_motions() {
+    Mot file;
+    for (size_t i = 0; i < kKitMenuMotions.size(); ++i) {
+        const bool idle = i < 3;
+        const int16_t frames = idle ? 60 : 16;
+        MotTrack turn = idle ? MotTrack{{{0, -160, 0}, 0}, {{0, 160, 0}, 30}, {{0, -160, 0}, 60}}
+                             : MotTrack{{{0, 0, 0}, 0}, {{240, 0, 0}, 8}, {{0, 0, 0}, 16}};
+        file.clips.push_back({.id = kKitMenuMotions[i],
+                              .frames = uint16_t(frames),
+                              .root = MotTrack{{{0, 0, 0}, 0}, {{0, 0, 0}, frames}},
+                              .joints = {std::move(turn)}});
+    }
+    return mot(file);
+}
+
+// A tune on one channel of an interleaved XA stream of `channels`: each
+// note of `notes` (in hertz, 0 for a rest) lasts `sectors` of its channel,
+// the other channels' sectors silent.
+std::vector<RawSector> tune_stream(uint8_t channel, uint8_t channels, const std::vector<double>& notes,
+                                   uint32_t sectors, uint8_t shift) {
+    constexpr uint64_t kFramesPerSector = 18 * 112;
+    std::vector<RawSector> out;
+    uint64_t played = 0;
+    const size_t total = notes.size() * sectors * channels;
+    for (size_t s = 0; s < total; ++s) {
+        const uint8_t c = uint8_t(s % channels);
+        const double hz = c == channel ? notes[s / channels / sectors] : 0.0;
+        out.push_back(xa_audio(1, c, 0x01, hz > 0 ? xa_tone_groups(hz, played, shift) : Bytes(18 * 128, 0)));
+        if (c == channel) played += kFramesPerSector;
+    }
+    return out;
+}
+
+// The kit's movies: pictures of 64 x 32, a band of light sweeping across a
+// dusk blue, each with a sector of a rising tone after it on channel 1.
+// The last picture carries the number the game's count ends the movie at.
+std::vector<RawSector> kit_movie(uint32_t pictures, uint32_t last_number, double hz) {
+    constexpr uint16_t kWidth = 64, kHeight = 32;
+    constexpr uint8_t kStereo = 0x01;
+    constexpr uint64_t kFramesPerSector = 18 * 112;
+    const Subheader video{1, 1, uint8_t(kSubmodeData | kSubmodeRealTime), 0};
+    std::vector<RawSector> out;
+    for (uint32_t n = 1; n <= pictures; ++n) {
+        mdec::Picture picture{.version = 2, .scale = 1, .macroblocks = {}};
+        const uint32_t columns = kWidth / 16, rows = kHeight / 16;
+        for (uint32_t m = 0; m < columns * rows; ++m) {
+            mdec::Macroblock block{};
+            const bool lit = m / rows == n / 4 % columns;
+            block[0].dc = -20;  // Cr
+            block[1].dc = 60;   // Cb
+            for (size_t b = 2; b < 6; ++b) block[b].dc = lit ? 200 : -260;
+            picture.macroblocks.push_back(block);
+        }
+        const uint32_t number = n == pictures ? last_number : n;
+        for (mdec::Bytes& s : mdec::video_sectors(mdec::encode(picture), number, kWidth, kHeight))
+            out.push_back(RawSector::form1(std::move(s), video));
+        out.push_back(xa_audio(1, 1, kStereo, xa_tone_groups(hz * (1.0 + double(n % 8) / 8.0), n * kFramesPerSector, 5)));
+    }
+    return out;
+}
+
+// The prologue's text, Japanese read in columns from the right, 16 pixels
+// a column and a glyph (kmozi01.tim, 256 wide, and kmozi02.tim, 64 wide),
+// added over its background (katari.tim).
+constexpr std::array<std::string_view, 4> kPrologueColumns = {"忍びの道は", "影にあり", "試しの地へ", "いざ行かん"};
+Bytes prologue_columns(int width, bool text) {
+    namespace japanese = morvek_assets::font::japanese;
+    constexpr int kHeight = 112;
+    Sheet s(width, kHeight);
+    if (text)
+        for (size_t c = 0; c < kPrologueColumns.size(); ++c) {
+            const int x = width - 16 * int(c + 1);
+            const auto encoded = morvek_assets::shift_jis::encode(kPrologueColumns[c]).bytes;
+            int y = 0;
+            for (size_t i = 0; i + 1 < encoded.size(); i += 2, y += 16)
+                if (const auto g = japanese::glyph(uint16_t(encoded[i] << 8 | encoded[i + 1])))
+                    for (int r = 0; r < int(g->size()); ++r)
+                        for (int k = 0; k < 16; ++k)
+                            if ((*g)[size_t(r)] & (0x8000 >> k)) s.fill(x + k, y + r, x + k + 1, y + r + 1, kInk);
+        }
+    return menu_sheet(s);
+}
+
+Bytes prologue_background() {
+    Sheet s(320, 240);
+    s.fill(0, 0, 320, 240, kNight);
+    menu_frame(s, 4, 4, 316, 236, kEdge);
+    return menu_sheet(s);
+}
+
+// The heroes as the menu shows them (the actor folder's "vendaryo",
+// "quira" and "brenomar"): blocks like the area's, red, blue and green as
+// the main kit dresses its two heroes.
+void add_menu_heroes(Morvek2Area& area) {
+    area.models["vendaryo"] = body_model(uint16_t(28 | (8 << 5) | (6 << 10)));
+    area.models["quira"] = body_model(uint16_t(8 | (14 << 5) | (30 << 10)));
+    area.models["brenomar"] = body_model(uint16_t(6 | (24 << 5) | (8 << 10)));
+}
+
+// The menu program and everything its screens read: the title, the
+// selection with its music, the prologue with its narration, and the
+// title and opening movies the title plays when left alone.
+void add_kit_menu(Morvek2Disc& game) {
+    namespace selection = morvek_assets::morvek2::selection;
+    namespace fe = morvek_assets::morvek2::frontend;
+    MenuFiles menu{.sprites = kit_selection_layout(),
+                   .rules = kit_mission_rules(),
+                   .motion_ids = kKitMenuMotions,
+                   .music = {.number = selection::kMusicNumber, .flag = 1, .channel = 0, .start = 0, .end = 1},
+                   .layout_value = 99,
+                   .sheets = {selection_background(), hero_plate(), row_plate(), list_marks(), hero_names(),
+                              lines_frame(), spinner()},
+                   .dai = mission_titles(),
+                   .button = button_icons(),
+                   .select = button_labels(),
+                   .demo = kit_menu_motions(),
+                   .title = {title_background(), title_logo(), title_logo_tail(), title_entries()},
+                   .title_sprites = kit_title_layout(),
+                   .replace = {},
+                   .music_bytes = std::nullopt,
+                   .rigs = false};
+    game.add_menu_files(menu);
+    // A phrase of eight notes of a second each, over and over: one channel
+    // of every sector, so the cue's second of disc holds eight of sound.
+    game.extra_sectors[std::string(selection::kMusicPath)] =
+        tune_stream(0, 1, {262, 330, 392, 330, 294, 349, 440, 392}, 19, 4);
+    // The prologue's narration, cue 117 of the menu's table: 24 seconds of
+    // slow notes on three seconds of disc, as long as its text takes to
+    // cross the screen.
+    game.menu().poke(fe::kMenuNarrationTable,
+                     cue_table({{.number = fe::kPrologueCue, .channel = 0, .start = 0, .end = 3}}));
+    game.extra_sectors[std::string(morvek_assets::morvek2::tutorial::kNarrationPath)] =
+        tune_stream(0, 1, {196, 220, 247, 220, 196, 0}, 75, 5);
+    const std::string folder(selection::kFolder);
+    game.volume.add(folder, "kmozi01.tim", prologue_columns(256, true));
+    game.volume.add(folder, "kmozi02.tim", prologue_columns(64, false));
+    game.volume.add(folder, "katari.tim", prologue_background());
+    game.extra_sectors[std::string(fe::kTitleMovie)] = kit_movie(45, fe::kTitleFrames, 330);
+    game.extra_sectors[std::string(fe::kOpeningMovie)] = kit_movie(90, fe::kOpeningFrames, 262);
+}
+
 Morvek2Kit make_kit() {
     Morvek2Kit kit{.area = playable_area(), .game = Morvek2Disc(Edition::Japan), .files = {}};
     Morvek2Area& area = kit.area;
@@ -962,6 +1425,7 @@ Morvek2Kit make_kit() {
     // The registry names the heroes' alias models stand for, so the
     // character list (the model library's second-game bodies) reads.
     add_hero_registry_names(area);
+    add_menu_heroes(area);
     kit.game = area.disc();
     {
         namespace fx = morvek_assets::morvek2::effects;
@@ -1020,7 +1484,9 @@ Morvek2Kit make_kit() {
     sound.music_cues = cue_table(cues);
     kit.game.add_sound_banks(sound);
     kit.game.extra_sectors[std::string(kKitMusicPath)] = kit_music();
+    add_kit_menu(kit.game);
     kit.files = kit.game.files();
+    kit.image = to_layout(kit.game.iso(kit.files), SectorFormat::Mode2);
     return kit;
 }
 
@@ -1129,6 +1595,11 @@ StageFiles props_stage() {
 const Morvek2Kit& Morvek2Kit::shared() {
     static const Morvek2Kit kit = make_kit();
     return kit;
+}
+
+morvek_assets::morvek2::DiscInput Morvek2Kit::input() const {
+    auto source = std::make_unique<morvek_assets::MemoryReadAt>(image);
+    return {morvek_assets::disc::Disc::open(std::move(source), SectorFormat::Mode2, 0).value(), game.profile(files)};
 }
 
 Morvek2KitFiles write_morvek2_kit(const std::filesystem::path& folder) {

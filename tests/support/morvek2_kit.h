@@ -9,7 +9,10 @@
 // stops a walk, an orange ledge to hang from and climb, a yellow crate that
 // breaks open into a pickup, and two guards walking a short patrol beyond
 // them. Every player starts facing +z and walks face first. None of them
-// passes through an equipment screen.
+// passes through an equipment screen. Its menu program (MORVEK2/MENU.EXE)
+// and menu folder hold the title, the mission selection (each hero's first
+// mission its lone area, Vendaryo's second the corner) and the prologue,
+// with their music, narration and the title's two movies.
 //
 //     const Morvek2Kit& kit = Morvek2Kit::shared();
 //     auto session = Session::load(kit.input(), kKitSequence, 1);
@@ -197,10 +200,14 @@ struct Morvek2Kit {
     Morvek2Area area;
     Morvek2Disc game;
     Morvek2Disc::Files files;
+    // The disc image as the written kit's BIN lays it out (raw Mode 2, so
+    // that its XA streams play: the music, the narration, the movies).
+    Bytes image;
 
     // Built once.
     static const Morvek2Kit& shared();
-    morvek_assets::morvek2::DiscInput input() const { return game.input(files); }
+    // Over its own copy of the image.
+    morvek_assets::morvek2::DiscInput input() const;
 };
 
 struct Morvek2KitFiles {

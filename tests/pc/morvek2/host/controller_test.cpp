@@ -227,15 +227,18 @@ private:
 };
 
 // Runs each row over each host with its window open and a first frame
-// drawn: a fresh host a row, the native ones in one event loop.
+// drawn: a fresh host a row, the native ones in one event loop. The native
+// window plays the campaign fixture, or with `kit` the kit's lone area as
+// the hosted game does.
 template <class Row>
-void each_host(const std::vector<Row>& rows) {
+void each_host(const std::vector<Row>& rows, bool kit = false) {
     {
         morvek_test::ScopedEnv offscreen{{{"SDL_VIDEODRIVER", "offscreen"}}};
         const Status ran = morvek_test::with_loop([&](platform::ActiveEventLoop& loop) {
             for (const Row& row : rows) {
                 SCOPED_TRACE(std::string("native window: ") + row.name);
-                NativeHost host(loop);
+                NativeHost host(loop, kit ? morvek_test::kit_campaign(1).value()
+                                          : morvek_test::session_playback(morvek_test::kSessionSequences[0]));
                 host.frame();
                 row.run(host);
             }
@@ -547,9 +550,10 @@ TEST(Morvek2HostSteps, TheStepsBothHostsShare) {
          }},
         {"a failed step whose title cannot be shown is left too",
          [](Host& h) {
-             // Entered at the title, the campaign goes back there; neither
-             // fixture disc has one.
+             // Entered at the title, the campaign goes back there; the
+             // map sandbox's disc has none.
              h.playback().origin = campaign::Origin::Menu;
+             h.playback().disc = morvek_test::Morvek2Sandbox::shared().input();
              h.steps().failed("broken");
              EXPECT_FALSE(h.steps().failure_to_title()) << "the panel would promise the title";
              h.key(Key::Enter);
@@ -560,7 +564,8 @@ TEST(Morvek2HostSteps, TheStepsBothHostsShare) {
 }
 
 // Enter on a failure goes back to the title only where the title loads, so
-// that the panel's line says what Enter does: the kit's disc has none.
+// that the panel's line says what Enter does: the map sandbox's disc has
+// none.
 TEST(Morvek2HostSteps, AFailureLeadsToTheTitleOnlyWhereOneCanBeShown) {
     const auto kit = campaign::Playback::load(morvek_test::Morvek2Kit::shared().input(), 28, 2, 1, std::nullopt,
                                               std::nullopt);
@@ -570,16 +575,20 @@ TEST(Morvek2HostSteps, AFailureLeadsToTheTitleOnlyWhereOneCanBeShown) {
         bool kit;
         campaign::Origin origin;
         bool to_title;
+        bool titleless = false;
     };
     const std::vector<Row> rows{
         {"entered at the title", false, campaign::Origin::Title, true},
         {"entered at the menu", false, campaign::Origin::Menu, true},
         {"entered at a sequence", false, campaign::Origin::Sequence, false},
-        {"at the menu on a disc without a title", true, campaign::Origin::Menu, false},
+        {"the kit at the menu", true, campaign::Origin::Menu, true},
+        {"the kit entered at a sequence", true, campaign::Origin::Sequence, false},
+        {"at the menu on a disc without a title", true, campaign::Origin::Menu, false, true},
     };
     for (const Row& row : rows) {
         campaign::Playback playback =
             row.kit ? kit.value() : morvek_test::campaign_playback(morvek_test::kCampaignFirstArea);
+        if (row.titleless) playback.disc = morvek_test::Morvek2Sandbox::shared().input();
         playback.origin = row.origin;
         EXPECT_EQ(title_after_failure(playback), row.to_title) << row.name;
     }
@@ -726,6 +735,75 @@ TEST(Morvek2HostSteps, PresentationMute) {
         options.multiplier = c.multiplier;
         EXPECT_EQ(presentation_muted(c.paused, c.reviewing, options, c.film), c.muted) << c.name;
     }
+}
+
+// A player on the panel after the kit's lone area picks "Mission
+// selection": the selection screen opens on the kit's missions, every one
+// open; Down moves to the guarded corner and Enter chooses it; the first
+// hero's prologue plays (nothing of the hero is recorded) until its Skip
+// button ends it, and the corner's area plays: its two guards on their patrol and the
+// hero walking forward from the start.
+TEST(Morvek2HostSteps, TheKitsPanelLeadsThroughTheSelectionToAMissionPlaying) {
+    struct Row {
+        const char* name;
+        std::function<void(Host&)> run;
+    };
+    // Frames until `reached` holds, at most `limit`.
+    const auto until = [](Host& h, const std::function<bool()>& reached, int limit) {
+        for (int k = 0; k < limit && !reached(); ++k) {
+            h.frame();
+            if (h.failure()) return;
+        }
+    };
+    const std::vector<Row> rows = {
+        {"the panel's mission selection to the corner's area",
+         [&](Host& h) {
+             campaign::Playback& p = h.playback();
+             p.content.value = campaign::content::CampaignComplete{};
+             ++p.generation;
+             h.frame();
+             p.action = campaign::action::ToMissionSelection{};  // the panel's button
+             h.frame();
+             ASSERT_EQ(p.content.kind(), Content::MissionSelection) << h.failure().value_or("");
+             const auto* shown = std::get_if<campaign::content::MissionSelection>(&p.content.value);
+             const selection::Selection& screen = shown->screen;
+             EXPECT_EQ(screen.hero(), 0u);
+             EXPECT_TRUE(screen.open(0) && screen.open(1)) << "the panel's selection opens every offered mission";
+             EXPECT_FALSE(screen.open(2));
+             EXPECT_EQ(screen.resources.rules.texts[1][0], "Two guards patrol a walled corner.");
+             until(h, [&] { return screen.state.fade == 0; }, 60);
+             ASSERT_EQ(screen.state.fade, 0) << "the screen faded in";
+             h.key(Key::ArrowDown);
+             h.frame();
+             EXPECT_EQ(screen.mission(), 1u);
+             h.key(Key::Enter);
+             until(h, [&] { return p.content.kind() != Content::MissionSelection; }, 120);
+             ASSERT_EQ(p.content.kind(), Content::Prologue) << h.failure().value_or("");
+             // Skipped once it has faded in, as the game takes a skip.
+             const auto& prologue = std::get<campaign::content::Prologue>(p.content.value).prologue;
+             until(h, [&] { return prologue.state.fade == 0; }, 60);
+             p.action = campaign::action::Continue{};  // the prologue's Skip button
+             until(h, [&] { return p.content.kind() == Content::Gameplay; }, 200);
+             ASSERT_EQ(p.content.kind(), Content::Gameplay) << h.failure().value_or("");
+             const auto& session = std::get<campaign::content::Gameplay>(p.content.value).session;
+             EXPECT_EQ(session.world.sequence, morvek_test::kKitPatrolSequence);
+             ASSERT_NE(session.world.player(), nullptr);
+             const int32_t start = session.world.player()->position.z;
+             h.key_event(Key::ArrowUp, true);
+             for (int k = 0; k < 30; ++k) h.frame();
+             h.key_event(Key::ArrowUp, false);
+             const auto& world = std::get<campaign::content::Gameplay>(p.content.value).session.world;
+             ASSERT_NE(world.player(), nullptr);
+             EXPECT_EQ(world.player()->health, 100);
+             EXPECT_GT(world.player()->position.z, start + 500) << "the hero walked forward";
+             size_t guards = 0;
+             for (const auto& agent : world.agents)
+                 if (agent.actor.kind == morvek_test::kAreaGuard && agent.actor.health > 0) ++guards;
+             EXPECT_EQ(guards, 2u);
+             EXPECT_FALSE(h.failure()) << *h.failure();
+         }},
+    };
+    each_host(rows, true);
 }
 
 // play-m2-jp's start on the second kit's patrolled area, left alone, as

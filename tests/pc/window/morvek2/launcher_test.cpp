@@ -293,27 +293,24 @@ TEST(LauncherActions, AFailureIsShownInTheLauncher) {
     EXPECT_TRUE(app->launcher.menu.connecting);
 }
 
-// The title's Left and Right lead to the second game's native title.
+// The title's Left and Right lead to the second game's native title: the
+// kit's, whose disc holds a menu program and a campaign; the map sandbox's
+// Japanese disc, which has neither, is refused with what it lacks.
 TEST(LauncherActions, TheTitlesEntryConnectsTheJapaneseDisc) {
     const Discs discs;
     ApplicationBuilder b;
     auto app = launcher_app(b);
     ASSERT_TRUE(app);
-    app->launcher.menu.path_text = discs.japanese.string();
+    app->launcher.menu.path_text = discs.sandbox.string();
     ASSERT_TRUE(app->launcher.apply(app->launcher_session, Action{Action::Connect{}}).ok());
     app->launcher.menu.path_text.clear();
-    // The kit's disc has no title menu.
     const Status refused = app->launcher.apply(app->launcher_session, Action{Action::TitleImport{}});
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error(), "Missing disc file MORVEK2/MENU.EXE");
+    EXPECT_EQ(refused.error(), "Missing Japanese training mission");
     EXPECT_FALSE(app->native);
-    // The campaign fixture's disc has one: the connection reads the file,
-    // the start that follows the fixture's disc in its place.
-    auto opens = std::make_shared<int>(0);
-    app->morvek2_openers.second_game = [opens](const std::filesystem::path& path) {
-        if ((*opens)++ == 0) return Discs::openers().second_game(path);
-        return morvek_assets::Result<morvek_assets::morvek2::DiscInput>(morvek_test::CampaignDisc::shared().input());
-    };
+
+    app->launcher.menu.path_text = discs.japanese.string();
+    ASSERT_TRUE(app->launcher.apply(app->launcher_session, Action{Action::Connect{}}).ok());
     app->launcher.menu.path_text.clear();
     const Status started = app->launcher.apply(app->launcher_session, Action{Action::TitleImport{}});
     ASSERT_TRUE(started.ok()) << started.error();
