@@ -265,6 +265,21 @@ uint8_t stage_music(size_t stage) {
     }
 }
 
+const std::pair<Palette, std::vector<uint16_t>> kCloths[] = {
+    {kHeroPalette, {0, rgb(27, 4, 4), rgb(28, 26, 20)}},
+    {kGuardPalette, {0, rgb(4, 20, 18), rgb(6, 7, 12)}},
+    {kOtherPalette, {0, rgb(26, 20, 4), rgb(12, 6, 16)}},
+    {kSkinPalette, {0, rgb(28, 21, 16), rgb(25, 18, 13)}},
+    {kQuiraPalette, {0, rgb(4, 10, 28), rgb(24, 26, 28)}},
+};
+
+// The cloth picture under one palette.
+Bytes cloth_tim(Palette p) {
+    for (const auto& [q, colours] : kCloths)
+        if (q == p) return texture_tim(0, kClothAt, palette(p), colours, cloth_texel);
+    return {};
+}
+
 // TIM.TPD: the checker, the brick, the gradient, the lantern's paper, the
 // leaves, the bamboo and the pool, and the cloth once under each of its
 // palettes.
@@ -280,15 +295,15 @@ Bytes kit_pictures(size_t stage = kKitStage) {
         texture_tim(2, kBambooAt, 0, {}, bamboo_texel),
         texture_tim(2, kPoolAt, 0, {}, pool_texel),
     };
-    const std::pair<Palette, std::vector<uint16_t>> cloths[] = {
-        {kHeroPalette, {0, rgb(27, 4, 4), rgb(28, 26, 20)}},
-        {kGuardPalette, {0, rgb(4, 20, 18), rgb(6, 7, 12)}},
-        {kOtherPalette, {0, rgb(26, 20, 4), rgb(12, 6, 16)}},
-        {kSkinPalette, {0, rgb(28, 21, 16), rgb(25, 18, 13)}},
-        {kQuiraPalette, {0, rgb(4, 10, 28), rgb(24, 26, 28)}},
-    };
-    for (const auto& [p, colours] : cloths) tims.push_back(texture_tim(0, kClothAt, palette(p), colours, cloth_texel));
+    for (const auto& [p, colours] : kCloths) tims.push_back(cloth_tim(p));
     return tpd(tims);
+}
+
+// A hero's own picture pack: the cloth under the hero's palette and the
+// skin's, where the stage's pack has them too, so that the character page
+// (which loads only the heroes' packs) dresses them as the stage does.
+Bytes hero_pictures(Bytes first, Palette cloth) {
+    return tpd({std::move(first), cloth_tim(cloth), cloth_tim(kSkinPalette)});
 }
 
 // Corner colours about mid grey (128 leaves a texel as it is), varied by a
@@ -534,6 +549,8 @@ MissionKit::MissionKit(bool full_cast) : disc(kKitStage, 0) {
         disc.bodies[row.name] = kit_body(cloth);
     }
     for (const char* outfit : kOutfits) disc.bodies[outfit] = kit_body(kHeroPalette);
+    disc.hero_packs = {hero_pictures(picture(16, 0, 4, 2, 0x0400), kHeroPalette),
+                       hero_pictures(picture(16, 0, 4, 2, 0x0500), kQuiraPalette)};
     disc.stage_kinds = {kGuardKind, kGuardKind};
     disc.hero_stage_kind = uint8_t(kDisguiseKind);
 

@@ -16,6 +16,7 @@
 #include "tests/support/clip_builder.h"
 #include "tests/support/fake_assets.h"
 #include "tests/support/frontend_kit.h"
+#include "tests/support/kit_frontend.h"
 #include "tests/support/math_tables.h"
 #include "tests/support/model_files.h"
 #include "tests/support/png_writer.h"
@@ -364,6 +365,38 @@ TEST(Characters, DrawsBothHeroes) {
     EXPECT_GT(lit(0, 160), 1000u);    // Vendaryo on the left
     EXPECT_GT(lit(160, 320), 1000u);  // Quira on the right
     EXPECT_EQ(morvek_test::write_png(morvek_test::output_dir() / "characters.png", 320, 240, canvas.pixels), "");
+}
+
+// The disc kit_disc writes: its heroes' cloth lies in their own picture
+// packs, the only pictures the page has in video memory.
+TEST(Characters, TheMissionKitsHeroesStandLitLeftAndRight) {
+    const FakeAssets& game = morvek_test::kit_frontend_assets();
+    const auto main = morvek_assets::executable::Executable::create(game.main).value();
+    auto tables = morvek_assets::frontend::Tables::load(game, main);
+    ASSERT_TRUE(tables.ok()) << tables.error();
+    auto c = Characters::load(game, *tables);
+    ASSERT_TRUE(c.ok()) << c.error();
+    const auto& math = morvek_test::synthetic_math();
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(c->tick(math).ok());
+    auto canvas = morvek_pc::frontend::raster::Canvas::create(320);
+    canvas.clear();
+    c->draw(canvas, math);
+    EXPECT_EQ(morvek_test::write_png(morvek_test::output_dir() / "kit_characters.png", 320, 240, canvas.pixels), "");
+    // Lit pixels (not black) in each hero's half, and where the hero's root
+    // projects: 1,100 aside and 800 down at 4,000 ahead.
+    const auto lit = [&](uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1) {
+        size_t n = 0;
+        for (uint32_t y = y0; y < y1; ++y)
+            for (uint32_t x = x0; x < x1; ++x) {
+                const uint8_t* p = &canvas.pixels[(y * 320 + x) * 4];
+                n += p[0] + p[1] + p[2] > 60;
+            }
+        return n;
+    };
+    EXPECT_GT(lit(0, 160, 0, 240), 800u);    // Vendaryo on the left
+    EXPECT_GT(lit(160, 320, 0, 240), 800u);  // Quira on the right
+    EXPECT_GT(lit(60, 100, 120, 200), 50u);
+    EXPECT_GT(lit(220, 260, 120, 200), 50u);
 }
 
 TEST(Characters, TextureImagesOnePerRegion) {
