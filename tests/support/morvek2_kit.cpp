@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -870,17 +871,20 @@ Bytes title_logo_tail() {
     return menu_sheet(s);
 }
 
-// The menu's three entries in the title's order, a strip of 16 rows each;
-// the screen lights the chosen one and reddens the others.
-constexpr std::array<std::string_view, 3> kTitleEntries = {"CAMPAIGN", "MISSION EDITOR", "PC SETTINGS"};
-Bytes title_entries() {
-    Sheet s(128, 48);
-    for (size_t k = 0; k < kTitleEntries.size(); ++k) {
+// Labels one under another, 16 rows each, in the kit's ink.
+Bytes label_strip(int width, std::span<const std::string_view> labels) {
+    Sheet s(width, 16 * int(labels.size()));
+    for (size_t k = 0; k < labels.size(); ++k) {
         const int top = 16 * int(k);
-        menu_label(s, 0, top, 128, top + 16, kTitleEntries[k], kInk);
+        menu_label(s, 0, top, width, top + 16, labels[k], kInk);
     }
     return menu_sheet(s);
 }
+
+// The menu's three entries in the title's order; the screen lights the
+// chosen one and reddens the others.
+constexpr std::array<std::string_view, 3> kTitleEntries = {"CAMPAIGN", "MISSION EDITOR", "PC SETTINGS"};
+Bytes title_entries() { return label_strip(128, kTitleEntries); }
 
 std::vector<Sprite> kit_title_layout() {
     std::vector<Sprite> out{{.flags = 1, .sheet = 0, .x = 160, .y = 120},
@@ -936,14 +940,7 @@ Bytes list_marks() {
 
 // The heroes' names, a strip of three in hero order.
 constexpr std::array<std::string_view, 3> kHeroNames = {"VENDARYO", "QUIRA", "BRENOMAR"};
-Bytes hero_names() {
-    Sheet s(96, 48);
-    for (size_t h = 0; h < kHeroNames.size(); ++h) {
-        const int top = 16 * int(h);
-        menu_label(s, 0, top, 96, top + 16, kHeroNames[h], kInk);
-    }
-    return menu_sheet(s);
-}
+Bytes hero_names() { return label_strip(96, kHeroNames); }
 
 // The frame about the mission's lines.
 Bytes lines_frame() {
