@@ -52,7 +52,7 @@ morvek_assets::Result<bool> with_view(const morvek_assets::game::GameAssets& dis
         DriverAllocations driver;
         return platform::EventLoop::create();
     }();
-    // Skipped by the caller; why is said, since under xvfb-run a display
+    // Skipped by the caller; why is said, since under a virtual X server a display
     // that went away reads the same as none.
     if (!loop) {
         std::fprintf(stderr, "No SDL video: %s\n", loop.error().c_str());

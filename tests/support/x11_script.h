@@ -1,10 +1,8 @@
 // The window tests' python scripts on a virtual X server: the program
 // started with its output gathered, xdotool at hand, the run's end passed
 // on as the script's own, and the command that runs a script under
-// xvfb-run.
+// a virtual X server.
 #pragma once
-
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -21,6 +19,12 @@ namespace morvek_test {
 inline constexpr const char* kX11ProgramStart =
     "import ctypes, os, signal, subprocess, sys, threading, time\n"
     "p = subprocess.Popen(sys.argv[1:], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)\n"
+    // A fault in the script ends the program too: else the reader below
+    // waits on its output for as long as the test allows.
+    "def ended(kind, value, trace):\n"
+    "    p.kill()\n"
+    "    sys.__excepthook__(kind, value, trace)\n"
+    "sys.excepthook = ended\n"
     "lines = []\n"
     "def read():\n"
     "    for line in p.stdout:\n"
@@ -55,19 +59,46 @@ inline const std::string kX11Finish = std::string(kX11CloseWindow) +
 
 // What a window test needs on the machine.
 inline bool have_x11_tools() {
-    for (const char* tool : {"xvfb-run", "python3", "xdotool"})
+    for (const char* tool : {"Xvfb", "python3", "xdotool"})
         if (!have_tool(tool)) return false;
     return true;
 }
 
-// `command` on a fresh 1280 × 800 virtual screen. Each test program
-// searches for a free display from a number of its own: two xvfb-runs that
-// pick one number at the same moment can both start a server, and the one
-// started last takes the display's socket from the other's programs (their
-// next connection is refused).
+// Starts an X server on the first free display (the server takes its
+// display's lock itself and says which it took, so two tests starting at one
+// moment never share one), runs the command there and passes on its status.
+// The server and the command end with this script, also when it is killed.
+inline constexpr const char* kXvfbRun =
+    "import ctypes, os, signal, subprocess, sys\n"
+    "libc = ctypes.CDLL(None, use_errno=True)\n"
+    "def with_me():\n"
+    "    libc.prctl(1, signal.SIGKILL)\n"
+    "ready, told = os.pipe()\n"
+    "server = subprocess.Popen(['Xvfb', '-displayfd', str(told), '-nolisten', 'tcp', '-screen', '0', '1280x800x24'],\n"
+    "                          pass_fds=(told,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,\n"
+    "                          stderr=subprocess.PIPE, preexec_fn=with_me)\n"
+    "os.close(told)\n"
+    "number = b''\n"
+    "while not number.endswith(b'\\n'):\n"
+    "    chunk = os.read(ready, 64)\n"
+    "    if not chunk: break\n"
+    "    number += chunk\n"
+    "if not number.strip().isdigit():\n"
+    "    server.kill()\n"
+    "    sys.stderr.write('Xvfb did not start: ' + server.stderr.read().decode(errors='replace'))\n"
+    "    sys.exit(99)\n"
+    "server.stderr.close()\n"
+    "env = dict(os.environ, DISPLAY=':' + number.strip().decode())\n"
+    "env.pop('XAUTHORITY', None)\n"
+    "command = subprocess.Popen(sys.argv[1:], env=env, preexec_fn=with_me)\n"
+    "status = command.wait()\n"
+    "server.terminate()\n"
+    "server.wait()\n"
+    "sys.exit(status if status >= 0 else 128 - status)\n";
+
+// `command` on a fresh 1280 × 800 virtual screen.
 inline std::vector<std::string> under_xvfb(const std::vector<std::string>& command) {
-    std::vector<std::string> argv = {"xvfb-run", "-a", "-n", std::to_string(1000 + getpid() % 30000),
-                                     "-s", "-screen 0 1280x800x24"};
+    std::vector<std::string> argv = {"python3", "-c", kXvfbRun};
     argv.insert(argv.end(), command.begin(), command.end());
     return argv;
 }

@@ -317,7 +317,7 @@ TEST(DemoProgram, ExportsTheRunToAVideo) {
 // Escape in the export's window under a real X server ends the run with
 // its message, and nothing is left at the destination or beside it.
 TEST(DemoProgram, EscapeCancelsTheExport) {
-    for (const char* tool : {"ffmpeg", "xvfb-run", "python3", "xdotool"})
+    for (const char* tool : {"ffmpeg", "Xvfb", "python3", "xdotool"})
         if (!morvek_test::have_tool(tool)) GTEST_SKIP() << tool << " not installed";
     morvek_test::TempDir dir;
     const morvek_test::KitReplayFiles files = morvek_test::write_kit_replay(dir.path());

@@ -127,11 +127,11 @@ TEST(ReportSave, ASecondRequestIsDropped) {
     EXPECT_NE(zenity.args().find("--filename=first.json\n"), std::string::npos);
 }
 
-// Runs only as the child of the test below, inside xvfb-run: the real
+// Runs only as the child of the test below, inside a virtual X server: the real
 // zenity save dialog, answered by xdotool typing a name.
 TEST(ReportSave, DISABLED_TheRealDialogInsideXvfb) {
     const char* display = std::getenv("DISPLAY");
-    ASSERT_TRUE(display && *display) << "run by ReportSave.TheRealDialogUnderX inside xvfb-run";
+    ASSERT_TRUE(display && *display) << "run by ReportSave.TheRealDialogUnderX inside a virtual X server";
     morvek_test::TempDir out;
     const fs::path target = out / "typed.json";
     std::optional<Save> slot;
@@ -190,7 +190,7 @@ TEST(ReportSave, DISABLED_TheRealDialogInsideXvfb) {
 }
 
 TEST(ReportSave, TheRealDialogUnderX) {
-    for (const char* tool : {"xvfb-run", "zenity", "xdotool"})
+    for (const char* tool : {"Xvfb", "zenity", "xdotool"})
         if (!morvek_test::have_tool(tool)) GTEST_SKIP() << tool << " is not installed";
     morvek_test::RunOptions o;
     // The child runs its one test whatever shard this program is.

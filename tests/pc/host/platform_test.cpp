@@ -469,7 +469,7 @@ void on_x11_window(std::string_view title, const std::function<void(Window&, con
     ASSERT_TRUE(loop.value().run(r).ok());
 }
 
-// Runs this program's disabled test `name` inside xvfb-run (no window
+// Runs this program's disabled test `name` inside a virtual X server (no window
 // manager) with `env` added; it must pass.
 void passes_inside_xvfb(const std::string& name, std::map<std::string, std::optional<std::string>> env = {}) {
     morvek_test::RunOptions o;
@@ -487,7 +487,7 @@ void passes_inside_xvfb(const std::string& name, std::map<std::string, std::opti
     ASSERT_NE(r.out.find("[  PASSED  ] 1 test."), std::string::npos) << r.out;
 }
 
-// Runs only as the child of the test below, inside xvfb-run in the C
+// Runs only as the child of the test below, inside a virtual X server in the C
 // locale: the name the window manager shows (xprop's reading of a real X11
 // window) follows every title, the dash of the main game's after the dot of
 // the hosted second game's.
@@ -515,7 +515,7 @@ TEST(Window, DISABLED_TitlesInsideXvfb) {
 
 TEST(Window, TheWindowManagerShowsEveryTitle) { passes_inside_xvfb("DISABLED_TitlesInsideXvfb", {{"LC_ALL", "C"}}); }
 
-// Runs only as the child of the test below, inside xvfb-run with no window
+// Runs only as the child of the test below, inside a virtual X server with no window
 // manager: SDL takes the fullscreen it asks for as granted, while the X
 // window keeps its size. The window's size and the resize a frame missed
 // follow the X window (xdotool's reading), so no frame is laid out for the
@@ -566,7 +566,7 @@ TEST(Window, AFullscreenNoWindowManagerGrantsKeepsTheWindowsOwnSize) {
     passes_inside_xvfb("DISABLED_FullscreenInsideXvfb");
 }
 
-// Runs only as the child of the test below, inside xvfb-run (a 1280 x 800
+// Runs only as the child of the test below, inside a virtual X server (a 1280 x 800
 // screen, no window manager): a window asked larger than the screen opens
 // on it whole, shrunk to its height with its shape kept, where a centred one
 // had its left and top edges off the screen.

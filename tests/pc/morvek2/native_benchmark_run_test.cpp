@@ -21,7 +21,7 @@ namespace morvek2_benchmark_run {
 namespace {
 
 TEST(Morvek2NativeBenchmarkProgram, TheKitDiscsFourScenesAreMeasuredAndReported) {
-    for (const char* tool : {"xvfb-run"})
+    for (const char* tool : {"Xvfb"})
         if (!morvek_test::have_tool(tool)) GTEST_SKIP() << tool << " is needed";
     const morvek_test::TempDir home;
     const morvek_test::Morvek2KitFiles kit = morvek_test::write_morvek2_kit(home / "kit");

@@ -63,8 +63,14 @@ const char* const kPreludeStart =
     "    if window: break\n"
     "    time.sleep(0.5)\n"
     "def pictures():\n"
+    "    # A picture being written is a temporary file renamed when whole: it\n"
+    "    # may be gone between the listing and its look.\n"
     "    if not os.path.isdir(shots): return set()\n"
-    "    return {(n, os.stat(os.path.join(shots, n)).st_mtime_ns) for n in os.listdir(shots)}\n"
+    "    seen = set()\n"
+    "    for n in os.listdir(shots):\n"
+    "        try: seen.add((n, os.stat(os.path.join(shots, n)).st_mtime_ns))\n"
+    "        except FileNotFoundError: pass\n"
+    "    return seen\n"
     "def shot(seconds=120):\n"
     "    # F9, then the new picture's name and the tick it holds.\n"
     "    before = pictures()\n"
@@ -158,7 +164,7 @@ bool in_hud_band(uint32_t y, uint32_t height) { return y >= height * 361 / 480 &
 // updates later with no key, C after the forward key was held for a second
 // of updates.
 TEST(Morvek2NativeWindowRun, KeysMoveThePlayerOnTheKitMapAndTheCloseButtonEndsTheRun) {
-    if (!morvek_test::have_x11_tools()) GTEST_SKIP() << "xvfb-run, python3 and xdotool are needed";
+    if (!morvek_test::have_x11_tools()) GTEST_SKIP() << "Xvfb, python3 and xdotool are needed";
     const morvek_test::TempDir home;
     const morvek_test::Morvek2KitFiles kit = morvek_test::write_morvek2_kit(home / "kit");
     morvek_test::ProfiledProgram program(morvek_test::source_profile_json(), kit.profile_json);
@@ -315,7 +321,7 @@ struct Grabbed {
     const char* output;
 };
 
-// Runs the settings script's body on the kit's disc under xvfb-run, each
+// Runs the settings script's body on the kit's disc under a virtual X server, each
 // picture's path in its variable, then keeps the pictures taken.
 morvek_test::RunResult run_settings_script(const morvek_test::TempDir& home,
                                            const morvek_test::ProfiledProgram& program, const fs::path& cue,
@@ -340,7 +346,7 @@ morvek_test::RunResult run_settings_script(const morvek_test::TempDir& home,
 // holds the change.
 TEST(Morvek2NativeWindowRun, F1OpensTheSettingsWindowAndARowChangedThereIsSaved) {
     if (!morvek_test::have_x11_tools() || !morvek_test::have_tool("ffmpeg"))
-        GTEST_SKIP() << "xvfb-run, python3, xdotool and ffmpeg are needed";
+        GTEST_SKIP() << "Xvfb, python3, xdotool and ffmpeg are needed";
     using morvek_pc::settings::menu::Item;
     const std::vector<morvek_pc::settings::menu::Row> rows = morvek_pc::settings::menu::rows(
         morvek_pc::settings::menu::Page::General, {}, morvek_pc::debug::Debug::defaults(), false);
@@ -412,7 +418,7 @@ TEST(Morvek2NativeWindowRun, F1OpensTheSettingsWindowAndARowChangedThereIsSaved)
 // button closes the window. The settings file holds both changes.
 TEST(Morvek2NativeWindowRun, TapsAndThePointerWorkTheSettingsWindow) {
     if (!morvek_test::have_x11_tools() || !morvek_test::have_tool("ffmpeg"))
-        GTEST_SKIP() << "xvfb-run, python3, xdotool and ffmpeg are needed";
+        GTEST_SKIP() << "Xvfb, python3, xdotool and ffmpeg are needed";
     using morvek_pc::settings::menu::Item;
     const std::vector<morvek_pc::settings::menu::Row> rows = morvek_pc::settings::menu::rows(
         morvek_pc::settings::menu::Page::General, {}, morvek_pc::debug::Debug::defaults(), false);

@@ -95,7 +95,7 @@ const std::string kOpenAndClose = std::string(morvek_test::kX11CloseWindow) +
     "sys.exit(p.returncode if p.returncode >= 0 else 100 - p.returncode)\n";
 
 bool have_x11_tools() {
-    for (const char* tool : {"xvfb-run", "python3", "xdotool"})
+    for (const char* tool : {"Xvfb", "python3", "xdotool"})
         if (!morvek_test::have_tool(tool)) return false;
     return true;
 }
@@ -114,7 +114,7 @@ void expect_window_lines(const std::string& out, std::string_view sequence) {
 }
 
 TEST(Morvek2NativeWindow, OpensOneTitledWindowWithoutSoundAndClosesCleanly) {
-    if (!have_x11_tools()) GTEST_SKIP() << "xvfb-run, python3 and xdotool are needed";
+    if (!have_x11_tools()) GTEST_SKIP() << "Xvfb, python3 and xdotool are needed";
     morvek_test::TempDir home;
     const morvek_test::Morvek2KitFiles kit = morvek_test::write_morvek2_kit(home / "kit");
     morvek_test::ProfiledProgram program(morvek_test::source_profile_json(), kit.profile_json);
@@ -133,7 +133,7 @@ TEST(Morvek2NativeWindow, OpensOneTitledWindowWithoutSoundAndClosesCleanly) {
 // Xlib's own handler ends the process with status 1 at the first request
 // on a window another client destroyed; the run closes instead.
 TEST(Morvek2NativeWindow, AWindowAnotherClientDestroysEndsTheRunCleanly) {
-    if (!have_x11_tools()) GTEST_SKIP() << "xvfb-run, python3 and xdotool are needed";
+    if (!have_x11_tools()) GTEST_SKIP() << "Xvfb, python3 and xdotool are needed";
     morvek_test::TempDir home;
     const morvek_test::Morvek2KitFiles kit = morvek_test::write_morvek2_kit(home / "kit");
     morvek_test::ProfiledProgram program(morvek_test::source_profile_json(), kit.profile_json);

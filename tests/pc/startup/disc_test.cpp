@@ -348,7 +348,7 @@ TEST(ShippedProfile, AVariableNamingNoFileIsNamedInTheMessage) {
 // wrap, so the text is wrapped for it and the window fits the screen. A
 // screenshot of it is written for a person to look at.
 TEST(PlayCommand, FirstRunBoxFitsTheScreen) {
-    for (const char* tool : {"xvfb-run", "xwininfo", "ffmpeg"})
+    for (const char* tool : {"Xvfb", "xwininfo", "ffmpeg"})
         if (!morvek_test::have_tool(tool)) GTEST_SKIP() << tool << " is needed";
     Fixture f;
     ProfiledProgram program(DravelDisc::profile_json(f.files));

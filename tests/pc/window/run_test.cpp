@@ -45,7 +45,7 @@ std::map<std::string, std::optional<std::string>> child_env(const morvek_test::T
 // `play --quick` on the kit's disc prints the help text, runs its loop and
 // takes SIGINT, which SDL turns into a quit event, as the close request.
 TEST(PlayWindow, RunsItsLoopUntilInterruptedAndEndsWithSuccess) {
-    if (!morvek_test::have_x11_tools()) GTEST_SKIP() << "xvfb-run, python3 and xdotool are needed";
+    if (!morvek_test::have_x11_tools()) GTEST_SKIP() << "Xvfb, python3 and xdotool are needed";
     morvek_test::TempDir home;
     const morvek_test::KitReplayFiles kit = morvek_test::write_kit_replay(home / "kit");
     morvek_test::ProfiledProgram program(kit.profile_json);
@@ -233,7 +233,7 @@ struct Played {
     fs::path data;  // the per-user data folder
 };
 
-// Runs the script's body after the prelude under xvfb-run, the program in
+// Runs the script's body after the prelude under a virtual X server, the program in
 // a fresh home with `env` added.
 Played play_under_xvfb(const morvek_test::TempDir& home, const std::string& body, const std::vector<std::string>& args,
                        const std::map<std::string, std::optional<std::string>>& env,
@@ -269,7 +269,7 @@ Played noted_run(const morvek_test::TempDir& home, const std::string& body,
 // the mission ran: its tick stays 0 while the run is held in the shop.
 TEST(PlayWindow, TheKeyboardStartsTheKitMissionAndTheCloseButtonEndsTheRun) {
     if (!morvek_test::have_x11_tools() || !morvek_test::have_tool("ffmpeg"))
-        GTEST_SKIP() << "xvfb-run, python3, xdotool and ffmpeg are needed";
+        GTEST_SKIP() << "Xvfb, python3, xdotool and ffmpeg are needed";
     const morvek_test::TempDir home;
     const std::string body =
         "if window:\n"
@@ -325,7 +325,7 @@ TEST(PlayWindow, TheKeyboardStartsTheKitMissionAndTheCloseButtonEndsTheRun) {
 // The launcher's music, chosen by the shell's screen call, reaches SDL's
 // disk audio driver: the file it writes is not silent.
 TEST(PlayWindow, TheLaunchersMusicIsHeardThroughTheDiskDriver) {
-    if (!morvek_test::have_x11_tools() || !morvek_test::have_tool("sox")) GTEST_SKIP() << "xvfb-run, python3, xdotool and sox are needed";
+    if (!morvek_test::have_x11_tools() || !morvek_test::have_tool("sox")) GTEST_SKIP() << "Xvfb, python3, xdotool and sox are needed";
     const morvek_test::TempDir home;
     const fs::path sound = home / "out.raw";
     const Played played = play_under_xvfb(home,
@@ -353,7 +353,7 @@ TEST(PlayWindow, TheLaunchersMusicIsHeardThroughTheDiskDriver) {
 // has a peak. Mission 2 is a copy of the kit's stage with a track of its own.
 TEST(PlayWindow, AMissionIsHeardThroughTheDiskDriver) {
     if (!morvek_test::have_x11_tools() || !morvek_test::have_tool("sox") || !morvek_test::have_tool("ffmpeg"))
-        GTEST_SKIP() << "xvfb-run, python3, xdotool, sox and ffmpeg are needed";
+        GTEST_SKIP() << "Xvfb, python3, xdotool, sox and ffmpeg are needed";
     const morvek_test::TempDir home;
     const fs::path sound = home / "out.raw";
     const std::string body =
@@ -409,7 +409,7 @@ TEST(PlayWindow, AMissionIsHeardThroughTheDiskDriver) {
 // stage from the new side.
 TEST(PlayWindow, ARightDragTurnsTheOrbitCamera) {
     if (!morvek_test::have_x11_tools() || !morvek_test::have_tool("ffmpeg"))
-        GTEST_SKIP() << "xvfb-run, python3, xdotool and ffmpeg are needed";
+        GTEST_SKIP() << "Xvfb, python3, xdotool and ffmpeg are needed";
     const morvek_test::TempDir home;
     morvek_pc::settings::Settings chosen;
     chosen.navigation.camera_relative = true;
@@ -527,7 +527,7 @@ const char* const kPictureHelpers =
 // reaches the title, where Space still answers.
 TEST(PlayWindow, NoKeyOrButtonLeavesADeadScreen) {
     if (!morvek_test::have_x11_tools() || !morvek_test::have_tool("ffmpeg"))
-        GTEST_SKIP() << "xvfb-run, python3, xdotool and ffmpeg are needed";
+        GTEST_SKIP() << "Xvfb, python3, xdotool and ffmpeg are needed";
     const morvek_test::TempDir home;
     const std::string body = std::string(kPictureHelpers) +
         "import os\n"
@@ -622,7 +622,7 @@ TEST(PlayWindow, NoKeyOrButtonLeavesADeadScreen) {
 // once it is gone F5 writes the file whole and the shop is still drawn.
 TEST(PlayWindow, AFailedProgressSaveKeepsTheShopDrawnAndF5RetriesIt) {
     if (!morvek_test::have_x11_tools() || !morvek_test::have_tool("ffmpeg"))
-        GTEST_SKIP() << "xvfb-run, python3, xdotool and ffmpeg are needed";
+        GTEST_SKIP() << "Xvfb, python3, xdotool and ffmpeg are needed";
     const morvek_test::TempDir home;
     const fs::path progress = home / "data" / "morvek-kelvash-dravel-pc" / "progress.sav";
     const std::string body = std::string(kPictureHelpers) +
@@ -689,7 +689,7 @@ TEST(PlayWindow, AFailedProgressSaveKeepsTheShopDrawnAndF5RetriesIt) {
 // either) may write under: the run's current folder stays empty.
 TEST(PlayWindow, SaveAndLoadStateNoticesAreSeen) {
     if (!morvek_test::have_x11_tools() || !morvek_test::have_tool("ffmpeg"))
-        GTEST_SKIP() << "xvfb-run, python3, xdotool and ffmpeg are needed";
+        GTEST_SKIP() << "Xvfb, python3, xdotool and ffmpeg are needed";
     const morvek_test::TempDir home;
     const fs::path folder = home / "cwd";
     fs::create_directories(folder);
@@ -778,7 +778,7 @@ TEST(PlayWindow, WithoutADisplayPlayEndsAtOnce) {
 // character page and Escape comes back to the title.
 TEST(PlayWindow, TheFrontEndsTitleIsShownAndTheKeysMoveThroughItsPages) {
     if (!morvek_test::have_x11_tools() || !morvek_test::have_tool("ffmpeg"))
-        GTEST_SKIP() << "xvfb-run, python3, xdotool and ffmpeg are needed";
+        GTEST_SKIP() << "Xvfb, python3, xdotool and ffmpeg are needed";
     const morvek_test::TempDir home;
     // A settings file of the defaults: not a first run, whose preset would
     // follow the software renderer the test draws on.
@@ -899,7 +899,7 @@ TEST(PlayWindow, TheFrontEndsTitleIsShownAndTheKeysMoveThroughItsPages) {
 // keep 35; F1 closes it.
 TEST(PlayWindow, F1OpensTheSettingsWindowAndItsKeysAndTypedTextChangeASetting) {
     if (!morvek_test::have_x11_tools() || !morvek_test::have_tool("ffmpeg"))
-        GTEST_SKIP() << "xvfb-run, python3, xdotool and ffmpeg are needed";
+        GTEST_SKIP() << "Xvfb, python3, xdotool and ffmpeg are needed";
     const morvek_test::TempDir home;
     const fs::path config = home / "config" / "morvek-kelvash-dravel-pc";
     fs::create_directories(config);

@@ -692,7 +692,7 @@ void grab_window(SDL_Window* window, const std::filesystem::path& png) {
     EXPECT_EQ(grabbed.status, 0) << grabbed.err;
 }
 
-// Runs one of the disabled child tests inside xvfb-run with its output
+// Runs one of the disabled child tests inside a virtual X server with its output
 // folder.
 void run_inside_xvfb(const std::string& test, const TempDir& dir) {
     morvek_test::RunOptions o;
@@ -713,7 +713,7 @@ void run_inside_xvfb(const std::string& test, const TempDir& dir) {
     ASSERT_NE(r.out.find("[  PASSED  ] 1 test."), std::string::npos) << r.out;
 }
 
-// Runs only as the child of the test below, inside xvfb-run: a real X11
+// Runs only as the child of the test below, inside a virtual X server: a real X11
 // window, its capture, then a frame with a test overlay presented and read
 // back from the X server's copy of the window (ffmpeg's screen grabber).
 TEST_F(KitView, DISABLED_InsideXvfb) {
@@ -753,7 +753,7 @@ TEST_F(KitView, DISABLED_InsideXvfb) {
 }
 
 TEST_F(KitView, UnderXvfbTheWindowShowsWhatTheOffscreenDriverCaptures) {
-    for (const char* tool : {"xvfb-run", "ffmpeg"})
+    for (const char* tool : {"Xvfb", "ffmpeg"})
         if (!morvek_test::have_tool(tool)) GTEST_SKIP() << tool << " is needed";
     const TempDir dir;
     run_inside_xvfb("KitView.DISABLED_InsideXvfb", dir);
@@ -812,7 +812,7 @@ TEST_F(KitView, DISABLED_PreparingInsideXvfb) {
 }
 
 TEST_F(KitView, UnderXvfbTheWindowSaysItIsPreparingTheShaders) {
-    for (const char* tool : {"xvfb-run", "ffmpeg"})
+    for (const char* tool : {"Xvfb", "ffmpeg"})
         if (!morvek_test::have_tool(tool)) GTEST_SKIP() << tool << " is needed";
     const TempDir dir;
     run_inside_xvfb("KitView.DISABLED_PreparingInsideXvfb", dir);
@@ -900,7 +900,7 @@ TEST_F(KitView, DISABLED_AChangeWhileTheSetIsMadeInsideXvfb) {
 }
 
 TEST_F(KitView, UnderXvfbAChangeWhileTheSetIsMadeIsPreparedBesideAndDrawsAsAtOnce) {
-    for (const char* tool : {"xvfb-run", "ffmpeg"})
+    for (const char* tool : {"Xvfb", "ffmpeg"})
         if (!morvek_test::have_tool(tool)) GTEST_SKIP() << tool << " is needed";
     const TempDir dir;
     run_inside_xvfb("KitView.DISABLED_AChangeWhileTheSetIsMadeInsideXvfb", dir);
