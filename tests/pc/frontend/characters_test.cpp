@@ -367,13 +367,15 @@ TEST(Characters, DrawsBothHeroes) {
     EXPECT_EQ(morvek_test::write_png(morvek_test::output_dir() / "characters.png", 320, 240, canvas.pixels), "");
 }
 
-// The page's tables and heroes from the disc kit_disc writes.
+// The page's tables and heroes from the disc kit_disc writes, read from a
+// copy of the shared files so that their read log stays as other tests
+// expect it.
 struct KitPage {
     morvek_assets::frontend::Tables tables;
     Characters characters;
 };
 morvek_assets::Result<KitPage> kit_page() {
-    const FakeAssets& game = morvek_test::kit_frontend_assets();
+    const FakeAssets game = morvek_test::kit_frontend_assets();
     const auto main = MORVEK_TRY(morvek_assets::executable::Executable::create(game.main));
     auto tables = MORVEK_TRY(morvek_assets::frontend::Tables::load(game, main));
     auto characters = MORVEK_TRY(Characters::load(game, tables));
