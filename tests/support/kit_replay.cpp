@@ -1,5 +1,8 @@
 #include "tests/support/kit_replay.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "assets/frontend/movie.h"
 #include "assets/script/language.h"
 #include "pc/frontend/movie.h"
@@ -93,6 +96,26 @@ std::vector<RawSector> compact_pictures(uint32_t first, uint32_t last) {
     return out;
 }
 
+// The movie's sectors with each picture's video sectors replaced by its
+// compact one; the sound sectors between them stay where they are.
+std::vector<RawSector> compacted(std::vector<RawSector> sectors) {
+    constexpr uint8_t kVideo[4] = {0x60, 0x01, 0x01, 0x80};
+    std::vector<RawSector> out;
+    std::optional<uint32_t> written;
+    for (RawSector& sector : sectors) {
+        const Bytes& p = sector.payload;
+        if (sector.is_form2() || p.size() < 12 || !std::equal(std::begin(kVideo), std::end(kVideo), p.begin())) {
+            out.push_back(std::move(sector));
+            continue;
+        }
+        const uint32_t number = uint32_t(p[8]) | uint32_t(p[9]) << 8 | uint32_t(p[10]) << 16 | uint32_t(p[11]) << 24;
+        if (written == number) continue;
+        for (RawSector& picture : compact_pictures(number, number)) out.push_back(std::move(picture));
+        written = number;
+    }
+    return out;
+}
+
 }  // namespace
 
 KitReplayFiles write_kit_replay(const std::filesystem::path& folder, bool movies, bool silent_ending) {
@@ -102,9 +125,9 @@ KitReplayFiles write_kit_replay(const std::filesystem::path& folder, bool movies
     kit.library = true;
     DravelDisc disc = kit.dravel();
     if (movies) {
-        // Each movie holds every picture the game shows of it and plays a
-        // tune of its own; the endings' tunes are short, a note every four
-        // of their first twelve pictures, and their other pictures compact.
+        // Each movie holds every picture the game shows of it, each
+        // compact, and plays a tune of its own; the endings' tunes are
+        // short, a note every four of their first twelve pictures.
         // The window's player and the browser export name the heroes'
         // endings differently, so each movie is on the disc under both
         // names.
@@ -125,7 +148,7 @@ KitReplayFiles write_kit_replay(const std::filesystem::path& folder, bool movies
                 m.tune = kTunes[i];
                 if (kPictures[i] < 100) m.note_pictures = 4;
                 if (silent_ending && i == size_t(morvek_assets::frontend::Movie::FirstHeroEnding)) m.audio_every = 0;
-                std::vector<RawSector> sectors = movie_sectors(m);
+                std::vector<RawSector> sectors = compacted(movie_sectors(m));
                 const uint32_t shown = morvek_pc::frontend::movie::pictures_shown(morvek_assets::frontend::Movie(i));
                 for (RawSector& rest : compact_pictures(kPictures[i] + 1, shown)) sectors.push_back(std::move(rest));
                 disc.extra_sectors[m.path] = std::move(sectors);
