@@ -1,4 +1,5 @@
 #include "pc/render_effects/geometry.h"
+#include "pc/render_effects/panel_text.h"
 
 #include <algorithm>
 #include <bit>
@@ -219,6 +220,16 @@ void line(std::vector<Surface>& surfaces, int16_t x0, int16_t y0, int16_t x1, in
     surfaces.push_back({{vertices.begin(), vertices.end()}, s, blend});
 }
 
+unsigned char drawn_code(unsigned char code) { return code == 0x92 ? 0x27 : code; }
+
+size_t glyph_index(unsigned char code) { return size_t(code) + 32 * (code < 32) + 64 * (code < 192) - 96; }
+
+float advance(const morvek_assets::font::Font& font, std::string_view text) {
+    float width = 0;
+    for (const char ch : text) width += float(font.widths[glyph_index(drawn_code(uint8_t(ch)))]);
+    return width;
+}
+
 Geometry panel(const morvek_assets::font::Font& font, const std::vector<PanelLine>& lines) {
     // The backdrop across the whole window, just in front of everything.
     constexpr Vec3 kBackdrop{0.018f, 0.025f, 0.034f};
@@ -254,8 +265,8 @@ Geometry panel(const morvek_assets::font::Font& font, const std::vector<PanelLin
                 dy = 3;
             else if (c >= 0xE0)
                 dy = -2;
-            if (c == 0x92) c = 0x27;
-            const uint32_t g = c + 32 * uint32_t(c < 32) + 64 * uint32_t(c < 192) - 96;
+            c = drawn_code(uint8_t(c));
+            const auto g = uint32_t(glyph_index(uint8_t(c)));
             const uint32_t x = sheet_x + (c % 16) * 3;
             const uint32_t y = sheet_y + (g & ~15u);
             const QuadTexture texture{cell_width,

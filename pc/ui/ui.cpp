@@ -6,6 +6,7 @@
 #include "assets/utf8.h"
 #include "core/clock.h"
 #include "pc/campaign/campaign.h"
+#include "pc/render_effects/panel_text.h"
 #include "pc/visuals/effects/presented.h"
 
 namespace morvek_pc::ui {
@@ -28,12 +29,15 @@ constexpr float kTextSize = 12.0f;
 constexpr float kTextWidth = 300.0f;
 constexpr int16_t kLeft = -140;
 
-// One line of a screen, in game pixels from the screen's centre, y down.
+// One line of a screen, in game pixels from the screen's centre, y down. A
+// title is centred on x 0 by its own width in the font that draws it, so
+// that it stands in the middle whatever the font's widths.
 struct Line {
     int16_t x = 0;
     int16_t y = 0;
     std::string text;
     Vec3 color{};
+    bool centred = false;
 };
 
 struct Buttons {
@@ -54,7 +58,7 @@ void stopped(std::vector<Line>& out, std::string_view message, const Buttons& b)
 }
 
 void pause(std::vector<Line>& out, bool randomized, const Buttons& b) {
-    out.push_back({-40, -20, "Paused", kTitle});
+    out.push_back({0, -20, "Paused", kTitle, true});
     out.push_back({kLeft, 12, format("P/Start/{}: resume", b.confirm), kBody});
     out.push_back({kLeft, 32, format("Esc/{}: abandon attempt", b.cancel), kHint});
     out.push_back({kLeft, 52, randomized ? "Opens randomizer controls" : "Returns to the item shop", kHint});
@@ -97,7 +101,7 @@ void results(std::vector<Line>& out, const campaign::Campaign& c, const campaign
 }
 
 void failed(std::vector<Line>& out, const campaign::Campaign& c, const Buttons& b) {
-    out.push_back({-80, -40, "MISSION FAILED", kTitle});
+    out.push_back({0, -40, "MISSION FAILED", kTitle, true});
     out.push_back({kLeft, 4, format("Enter/{}: retry  Esc/{}: menu", b.confirm, b.cancel), kBody});
     const std::string_view note = c.randomized            ? "Retry repeats this exact roll."
                                   : c.options.mission != 0 ? "Carried items were lost."
@@ -106,7 +110,7 @@ void failed(std::vector<Line>& out, const campaign::Campaign& c, const Buttons& 
 }
 
 void complete(std::vector<Line>& out, const Buttons& b) {
-    out.push_back({-112, -50, "CAMPAIGN COMPLETE", kTitle});
+    out.push_back({0, -50, "CAMPAIGN COMPLETE", kTitle, true});
     out.push_back({-130, -10, "All ten missions completed.", kBody});
     out.push_back({-130, 14, "Ending movie unavailable.", kHint});
     out.push_back({-130, 60, format("Enter/{}: return to launcher", b.confirm), kBody});
@@ -149,11 +153,17 @@ void build(render_effects::Geometry& out, const campaign::Campaign& campaign, bo
             const float x = line.x;
             texts->push_back(fonts::Text{std::move(line.text), x, float(line.y) - kTextRaise,
                                          fonts::color(line.color[0], line.color[1], line.color[2]), kTextSize,
-                                         kTextWidth - (x - kLeft), false});
+                                         line.centred ? kTextWidth : kTextWidth - (x - kLeft), line.centred});
         }
     } else {
+        const auto& font = *campaign.game.assets.font;
         drawn.reserve(shown.size());
-        for (Line& line : shown) drawn.push_back({std::move(line.text), line.x, line.y, line.color});
+        for (Line& line : shown) {
+            const auto x = line.centred
+                               ? int16_t(line.x - int(render_effects::advance(font, line.text)) / 2)
+                               : line.x;
+            drawn.push_back({std::move(line.text), x, line.y, line.color});
+        }
     }
     out.append(render_effects::panel(*campaign.game.assets.font, drawn));
 }

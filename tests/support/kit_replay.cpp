@@ -1,5 +1,8 @@
 #include "tests/support/kit_replay.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "assets/frontend/movie.h"
 #include "assets/script/language.h"
 #include "pc/frontend/movie.h"
@@ -7,6 +10,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/frontend_kit.h"
+#include "tests/support/mdec_encoder.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/script_builder.h"
 #include "tests/support/sound_catalog.h"
@@ -67,6 +71,53 @@ const char* const kKitTraceInputs =
     "8 0x0080\n"
     "604 0\n";
 
+namespace {
+
+// Pictures `first` to `last` of one flat grey each, the level from the
+// picture number, in the version-3 code: an unchanged DC costs a few bits,
+// so a whole 320 x 240 picture fits one sector and a movie of the disc's
+// full length stays small.
+std::vector<RawSector> compact_pictures(uint32_t first, uint32_t last) {
+    constexpr uint16_t kWidth = 320, kHeight = 240;
+    constexpr size_t kMacroblocks = size_t(kWidth / 16) * (kHeight / 16);
+    const Subheader video{1, 1, uint8_t(kSubmodeData | kSubmodeRealTime), 0};
+    std::vector<RawSector> out;
+    for (uint32_t number = first; number <= last; ++number) {
+        mdec::Picture picture{3, 1, {}};
+        const int32_t level = (int32_t(number % 64) * 6 - 190) / 4 * 4;
+        for (size_t m = 0; m < kMacroblocks; ++m) {
+            mdec::Macroblock block;
+            for (size_t b = 2; b < 6; ++b) block[b].dc = level;
+            picture.macroblocks.push_back(block);
+        }
+        for (mdec::Bytes& sector : mdec::video_sectors(mdec::encode(picture), number, kWidth, kHeight))
+            out.push_back(RawSector::form1(std::move(sector), video));
+    }
+    return out;
+}
+
+// The movie's sectors with each picture's video sectors replaced by its
+// compact one; the sound sectors between them stay where they are.
+std::vector<RawSector> compacted(std::vector<RawSector> sectors) {
+    constexpr uint8_t kVideo[4] = {0x60, 0x01, 0x01, 0x80};
+    std::vector<RawSector> out;
+    std::optional<uint32_t> written;
+    for (RawSector& sector : sectors) {
+        const Bytes& p = sector.payload;
+        if (sector.is_form2() || p.size() < 12 || !std::equal(std::begin(kVideo), std::end(kVideo), p.begin())) {
+            out.push_back(std::move(sector));
+            continue;
+        }
+        const uint32_t number = uint32_t(p[8]) | uint32_t(p[9]) << 8 | uint32_t(p[10]) << 16 | uint32_t(p[11]) << 24;
+        if (written == number) continue;
+        for (RawSector& picture : compact_pictures(number, number)) out.push_back(std::move(picture));
+        written = number;
+    }
+    return out;
+}
+
+}  // namespace
+
 KitReplayFiles write_kit_replay(const std::filesystem::path& folder, bool movies, bool silent_ending) {
     // The library variant: a body choice on the written disc loads the
     // appearance library.
@@ -74,12 +125,16 @@ KitReplayFiles write_kit_replay(const std::filesystem::path& folder, bool movies
     kit.library = true;
     DravelDisc disc = kit.dravel();
     if (movies) {
-        // Each movie plays a tune of its own; the endings are short, a note
-        // every four pictures. The window's player and the browser export
-        // name the heroes' endings differently, so each movie is on the disc
-        // under both names.
+        // Each movie holds every picture the game shows of it, each
+        // compact, and plays a tune of its own; the endings' tunes are
+        // short, a note every four of their first twelve pictures.
+        // The window's player and the browser export name the heroes'
+        // endings differently, so each movie is on the disc under both
+        // names.
         namespace web_assets = morvek_pc::web_assets;
-        constexpr std::array<uint32_t, web_assets::kMovieCount> kPictures = {1878, 246, 12, 12, 12};
+        constexpr uint32_t kTunedEnding = 12;
+        constexpr std::array<uint32_t, web_assets::kMovieCount> kPictures = {1878, 246, kTunedEnding, kTunedEnding,
+                                                                             kTunedEnding};
         const std::array<std::vector<double>, web_assets::kMovieCount> kTunes = {{
             {392.0, 440.0, 523.3, 587.3, 659.3, 587.3, 523.3, 440.0},  // the opening
             {329.6, 392.0, 440.0, 392.0},                              // the training
@@ -93,7 +148,10 @@ KitReplayFiles write_kit_replay(const std::filesystem::path& folder, bool movies
                 m.tune = kTunes[i];
                 if (kPictures[i] < 100) m.note_pictures = 4;
                 if (silent_ending && i == size_t(morvek_assets::frontend::Movie::FirstHeroEnding)) m.audio_every = 0;
-                disc.extra_sectors[m.path] = movie_sectors(m);
+                std::vector<RawSector> sectors = compacted(movie_sectors(m));
+                const uint32_t shown = morvek_pc::frontend::movie::pictures_shown(morvek_assets::frontend::Movie(i));
+                for (RawSector& rest : compact_pictures(kPictures[i] + 1, shown)) sectors.push_back(std::move(rest));
+                disc.extra_sectors[m.path] = std::move(sectors);
             }
         }
         disc.add_asset("ANIM/ENGLISH/STAGE14V.CAD", CadBuilder()

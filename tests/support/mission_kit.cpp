@@ -22,6 +22,7 @@
 #include "pc/level_editor/example.h"
 #include "pc/session/options.h"
 #include "tests/support/acm_writer.h"
+#include "tests/support/clip_builder.h"
 #include "tests/support/model_files.h"
 #include "tests/support/rule_tables.h"
 #include "tests/support/script_builder.h"
@@ -528,9 +529,50 @@ void add_death_clips(MissionDisc& disc, const std::vector<morvek_assets::motion:
     }
 }
 
+// The Character page's clips on the kit's boxy bodies: standing holds the
+// rest pose; the highlighted hero waves both arms out and in, waves that
+// show from the front, and comes to rest with its arms half raised, so that
+// even once the clip has ended the highlighted hero is not standing.
+std::vector<morvek_assets::motion::Clip> kit_menu_clips() {
+    constexpr size_t kBodyParts = 15;
+    constexpr size_t kRightArm = 3, kRightForearm = 4, kLeftArm = 5, kLeftForearm = 6;
+    constexpr int16_t kWave = 48, kWaves = 10, kLast = kWave * kWaves;
+    constexpr int16_t kRaised = 900, kBent = 500, kHalf = 450;
+    const auto waving = [&](int16_t raised, int16_t half) {
+        Track keys;
+        for (int16_t w = 0; w < kWaves; ++w) {
+            keys.push_back(key(int16_t(w * kWave), 0, 0, 0));
+            keys.push_back(key(int16_t(w * kWave + kWave / 2), 0, 0, raised));
+        }
+        keys.push_back(key(kLast, 0, 0, half));
+        return keys;
+    };
+    ClipBuilder highlighted(kHighlightedClip);
+    highlighted.duration(kLast).root(still(kLast, 0, 4096, 0));
+    for (size_t p = 0; p < kBodyParts; ++p) {
+        if (p == kRightArm)
+            highlighted.bone(waving(int16_t(-kRaised), int16_t(-kHalf)));
+        else if (p == kLeftArm)
+            highlighted.bone(waving(kRaised, kHalf));
+        else if (p == kRightForearm)
+            highlighted.bone(waving(int16_t(-kBent), int16_t(-kBent)));
+        else if (p == kLeftForearm)
+            highlighted.bone(waving(kBent, kBent));
+        else
+            highlighted.bone(still(kLast, 0, 0, 0));
+    }
+    const auto standing = ClipBuilder(kStandingClip)
+                              .duration(kIdleFrames)
+                              .root(still(kIdleFrames, 0, 4096, 0))
+                              .bones(kBodyParts, still(kIdleFrames, 0, 0, 0))
+                              .build();
+    return {standing, highlighted.build(), humanoid_clip(kChosenClip, kChosenFrames)};
+}
+
 }  // namespace
 
 MissionKit::MissionKit(bool full_cast) : disc(kKitStage, 0) {
+    menus.clips = kit_menu_clips();
     // Bodies and definitions.
     disc.characters.clear();
     disc.bodies.clear();

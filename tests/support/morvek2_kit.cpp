@@ -1065,21 +1065,19 @@ MenuRules kit_mission_rules() {
     return rules;
 }
 
-// The carousel's motions (demo.mot): each hero's idle, a slow sway, and
-// its presentation, a bow, as the screen turns to it.
+// The carousel's motions (demo.mot): each hero's idle and its
+// presentation as the screen turns to it, all held poses of no frames,
+// which play their first keys as they stand. The kit's spline weights are
+// the world fixture's byte pattern, not weights that sum to one: a clip
+// with frames samples its keys through them, and a hero lifted by the
+// screen's presentation height then leapt toward and away from the camera
+// and out of sight behind its plate.
 constexpr std::array<int16_t, 6> kKitMenuMotions = {401, 402, 403, 404, 405, 406};
 Bytes kit_menu_motions() {
     Mot file;
-    for (size_t i = 0; i < kKitMenuMotions.size(); ++i) {
-        const bool idle = i < 3;
-        const int16_t frames = idle ? 60 : 16;
-        MotTrack turn = idle ? MotTrack{{{0, -160, 0}, 0}, {{0, 160, 0}, 30}, {{0, -160, 0}, 60}}
-                             : MotTrack{{{0, 0, 0}, 0}, {{240, 0, 0}, 8}, {{0, 0, 0}, 16}};
-        file.clips.push_back({.id = kKitMenuMotions[i],
-                              .frames = uint16_t(frames),
-                              .root = MotTrack{{{0, 0, 0}, 0}, {{0, 0, 0}, frames}},
-                              .joints = {std::move(turn)}});
-    }
+    for (const int16_t id : kKitMenuMotions)
+        file.clips.push_back(
+            {.id = id, .frames = 0, .root = MotTrack{{{0, 0, 0}, 0}}, .joints = {MotTrack{{{0, 0, 0}, 0}}}});
     return mot(file);
 }
 

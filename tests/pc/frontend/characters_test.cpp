@@ -367,15 +367,27 @@ TEST(Characters, DrawsBothHeroes) {
     EXPECT_EQ(morvek_test::write_png(morvek_test::output_dir() / "characters.png", 320, 240, canvas.pixels), "");
 }
 
+// The page's tables and heroes from the disc kit_disc writes, read from a
+// copy of the shared files so that their read log stays as other tests
+// expect it.
+struct KitPage {
+    morvek_assets::frontend::Tables tables;
+    Characters characters;
+};
+morvek_assets::Result<KitPage> kit_page() {
+    const FakeAssets game = morvek_test::kit_frontend_assets();
+    const auto main = MORVEK_TRY(morvek_assets::executable::Executable::create(game.main));
+    auto tables = MORVEK_TRY(morvek_assets::frontend::Tables::load(game, main));
+    auto characters = MORVEK_TRY(Characters::load(game, tables));
+    return KitPage{std::move(tables), std::move(characters)};
+}
+
 // The disc kit_disc writes: its heroes' cloth lies in their own picture
 // packs, the only pictures the page has in video memory.
 TEST(Characters, TheMissionKitsHeroesStandLitLeftAndRight) {
-    const FakeAssets& game = morvek_test::kit_frontend_assets();
-    const auto main = morvek_assets::executable::Executable::create(game.main).value();
-    auto tables = morvek_assets::frontend::Tables::load(game, main);
-    ASSERT_TRUE(tables.ok()) << tables.error();
-    auto c = Characters::load(game, *tables);
-    ASSERT_TRUE(c.ok()) << c.error();
+    auto page = kit_page();
+    ASSERT_TRUE(page.ok()) << page.error();
+    Characters* c = &page->characters;
     const auto& math = morvek_test::synthetic_math();
     for (int i = 0; i < 10; ++i) ASSERT_TRUE(c->tick(math).ok());
     auto canvas = morvek_pc::frontend::raster::Canvas::create(320);
@@ -397,6 +409,45 @@ TEST(Characters, TheMissionKitsHeroesStandLitLeftAndRight) {
     EXPECT_GT(lit(160, 320, 0, 240), 800u);  // Quira on the right
     EXPECT_GT(lit(60, 100, 120, 200), 50u);
     EXPECT_GT(lit(220, 260, 120, 200), 50u);
+}
+
+// The kit's own menu clips: on the page the highlighted hero moves from one
+// picture to the next a few updates later while the standing one keeps its
+// picture, whichever hero is highlighted.
+TEST(Characters, TheMissionKitsHighlightedHeroMovesAndTheOtherStandsStill) {
+    auto page = kit_page();
+    ASSERT_TRUE(page.ok()) << page.error();
+    const auto& tables = page->tables;
+    Characters* c = &page->characters;
+    const auto& math = morvek_test::synthetic_math();
+    const auto picture = [&] {
+        auto canvas = morvek_pc::frontend::raster::Canvas::create(320);
+        canvas.clear();
+        c->draw(canvas, math);
+        return canvas.pixels;
+    };
+    // Pixels that differ between the pictures in columns x0 to x1.
+    const auto changed = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, uint32_t x0, uint32_t x1) {
+        size_t n = 0;
+        for (uint32_t y = 0; y < 240; ++y)
+            for (uint32_t x = x0; x < x1; ++x) {
+                const size_t at = (size_t(y) * 320 + x) * 4;
+                n += a[at] != b[at] || a[at + 1] != b[at + 1] || a[at + 2] != b[at + 2];
+            }
+        return n;
+    };
+    for (const size_t highlighted : {size_t(0), size_t(1)}) {
+        SCOPED_TRACE(highlighted == 0 ? "Vendaryo highlighted" : "Quira highlighted");
+        c->select(highlighted, tables);
+        for (int i = 0; i < 10; ++i) ASSERT_TRUE(c->tick(math).ok());
+        const auto before = picture();
+        for (int i = 0; i < 6; ++i) ASSERT_TRUE(c->tick(math).ok());
+        const auto after = picture();
+        const uint32_t x0 = highlighted == 0 ? 0 : 160;
+        const uint32_t other = highlighted == 0 ? 160 : 0;
+        EXPECT_GT(changed(before, after, x0, x0 + 160), 150u);
+        EXPECT_EQ(changed(before, after, other, other + 160), 0u);
+    }
 }
 
 TEST(Characters, TextureImagesOnePerRegion) {

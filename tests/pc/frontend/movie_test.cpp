@@ -465,6 +465,28 @@ TEST(MoviePlayer, EveryMovieOfTheKitDiscStartsAndIsHeardBelowClipping) {
     }
 }
 
+// The disc kit_disc writes holds every picture the game shows of each
+// ending, so that both decoders deliver all of them and end without an
+// error text (twelve pictures once ended "... ended at frame 13").
+TEST(MovieDecoder, TheKitDiscsEndingsHoldEveryPictureTheGameShows) {
+    if (!morvek_test::have_tool("ffmpeg")) GTEST_SKIP() << "ffmpeg not installed";
+    const WrittenKit kit;
+    ASSERT_TRUE(kit.assets.ok()) << kit.assets.error();
+    ScopedEnv env(Env{{movie::kPortableVariable, std::nullopt}, {movie::kFfmpegVariable, std::nullopt}});
+    for (const Movie m : {Movie::FirstHeroEnding, Movie::SecondHeroEnding, Movie::ThirdEnding})
+        for (const bool in_process : {false, true}) {
+            SCOPED_TRACE(morvek_assets::format("{}, {}", movie::entry(m).path, in_process ? "in process" : "ffmpeg"));
+            auto decoder = in_process ? movie::Decoder::portable(kit.opener, m) : movie::Decoder::external(kit.opener, m);
+            ASSERT_TRUE(decoder.ok()) << decoder.error();
+            uint32_t pictures = 0;
+            while (auto message = next_picture(**decoder)) {
+                ASSERT_TRUE(std::holds_alternative<movie::Picture>(*message)) << std::get<std::string>(*message);
+                ++pictures;
+            }
+            EXPECT_EQ(pictures, movie::pictures_shown(m));
+        }
+}
+
 // The disc kit_disc writes: the training introduction through ffmpeg with
 // its sound and English captions, read through the verified game's assets.
 TEST(MoviePlayer, TheKitDiscsTrainingPlaysThroughFfmpegWithItsCaptions) {

@@ -15,6 +15,7 @@
 #include "pc/settings/graphics.h"
 #include "tests/support/canvas_probe.h"
 #include "tests/support/gui_harness.h"
+#include "tests/support/morvek2_kit.h"
 #include "tests/support/morvek2_world.h"
 
 namespace morvek_pc::morvek2::native::selection::screen_test {
@@ -461,6 +462,45 @@ TEST(Morvek2SelectionScreen, APaintedFrameShowsTheHeroAndTheList) {
     const auto chosen = morvek_test::canvas_rgba(canvas, 87, 55);
     const auto other = morvek_test::canvas_rgba(canvas, 87, 80);
     EXPECT_GT(chosen[0], other[0]);
+}
+
+// The kit disc's heroes stand on their plate all through their idle sway:
+// every few updates each hero's figure, in its own colour, fills part of
+// the plate (182 to 302 by 37 to 151) in the painted picture.
+TEST(Morvek2SelectionScreen, TheKitsHeroesStayOnThePlateThroughTheirIdle) {
+    progress::Progress unlocked;
+    unlocked.brennomar_unlocked = true;
+    auto loaded = Selection::load(morvek_test::Morvek2Kit::shared().input(), unlocked, true);
+    ASSERT_TRUE(loaded.ok()) << loaded.error();
+    Selection s = std::move(loaded).value();
+    while (s.state.fade != 0) ASSERT_TRUE(s.step(0, std::nullopt).ok());
+    struct Cloth {
+        const char* name;
+        bool (*is)(const morvek_test::Rgba&);
+    };
+    const Cloth cloths[] = {
+        {"Vendaryo, red", [](const morvek_test::Rgba& p) { return p[0] > 120 && p[0] > 2 * p[1] && p[0] > 2 * p[2]; }},
+        {"Quira, blue", [](const morvek_test::Rgba& p) { return p[2] > 120 && p[2] > 2 * p[0] + 80; }},
+        {"Brenomar, green", [](const morvek_test::Rgba& p) { return p[1] > 120 && p[1] > 2 * p[0] && p[1] > 2 * p[2]; }},
+    };
+    for (size_t hero = 0; hero < 3; ++hero) {
+        SCOPED_TRACE(cloths[hero].name);
+        ASSERT_EQ(s.state.hero, hero);
+        for (int update = 0; update <= 120; ++update) {
+            if (update % 6 == 0) {
+                auto canvas = frontend::raster::Canvas::create(native::presentation::kCanvasWidth);
+                canvas.clear();
+                ASSERT_TRUE(presentation::draw(s, canvas, true).ok());
+                size_t figure = 0;
+                for (uint32_t y = 37; y < 151; ++y)
+                    for (uint32_t x = 182; x < 302; ++x) figure += cloths[hero].is(morvek_test::canvas_rgba(canvas, x, y));
+                EXPECT_GT(figure, 400u) << "update " << update;
+            }
+            ASSERT_TRUE(s.step(0, std::nullopt).ok());
+        }
+        ASSERT_TRUE(s.step(core::kRight, std::nullopt).ok());
+        while (s.state.shown != s.state.hero) ASSERT_TRUE(s.step(0, std::nullopt).ok());
+    }
 }
 
 // ---- The on-screen controls.

@@ -24,10 +24,12 @@ const std::array<uint8_t, 4> kTitle = fonts::color(1.0f, 0.8f, 0.4f);
 const std::array<uint8_t, 4> kBody = fonts::color(1.0f, 1.0f, 1.0f);
 const std::array<uint8_t, 4> kHint = fonts::color(0.55f, 0.6f, 0.65f);
 
+// A title's x is its centre.
 struct Shown {
     float x, y;
     std::string text;
     std::array<uint8_t, 4> color;
+    bool centred = false;
     bool operator==(const Shown&) const = default;
 };
 void PrintTo(const Shown& s, std::ostream* os) { *os << "(" << s.x << ", " << s.y << ") \"" << s.text << "\""; }
@@ -57,9 +59,8 @@ protected:
         std::vector<Shown> shown;
         for (const fonts::Text& t : texts) {
             EXPECT_EQ(t.size, 12.0f) << t.text;
-            EXPECT_EQ(t.max_width, 300.0f - (t.x + 140.0f)) << t.text;
-            EXPECT_FALSE(t.centred) << t.text;
-            shown.push_back({t.x, t.y + 3.0f, t.text, t.color});
+            EXPECT_EQ(t.max_width, t.centred ? 300.0f : 300.0f - (t.x + 140.0f)) << t.text;
+            shown.push_back({t.x, t.y + 3.0f, t.text, t.color, t.centred});
         }
         return shown;
     }
@@ -130,7 +131,7 @@ TEST_F(Screens, ResultHintsByRunAndButtons) {
 
 TEST_F(Screens, FailedCompleteAndOtherStates) {
     EXPECT_THAT(lines(on(campaign::screen::GameOver{}, 2)),
-                testing::ElementsAre(Shown{-80, -40, "MISSION FAILED", kTitle},
+                testing::ElementsAre(Shown{0, -40, "MISSION FAILED", kTitle, true},
                                      Shown{-140, 4, "Enter/South: retry  Esc/East: menu", kBody},
                                      Shown{-130, 32, "Carried items were lost.", kHint}));
     EXPECT_EQ(texts(lines(on(campaign::screen::GameOver{}, 0), false, true))[1],
@@ -141,7 +142,7 @@ TEST_F(Screens, FailedCompleteAndOtherStates) {
     EXPECT_EQ(texts(lines(roll))[2], "Retry repeats this exact roll.");
 
     EXPECT_THAT(lines(on(campaign::screen::Complete{}), false, true),
-                testing::ElementsAre(Shown{-112, -50, "CAMPAIGN COMPLETE", kTitle},
+                testing::ElementsAre(Shown{0, -50, "CAMPAIGN COMPLETE", kTitle, true},
                                      Shown{-130, -10, "All ten missions completed.", kBody},
                                      Shown{-130, 14, "Ending movie unavailable.", kHint},
                                      Shown{-130, 60, "Enter/East: return to launcher", kBody}));
@@ -153,7 +154,7 @@ TEST_F(Screens, FailedCompleteAndOtherStates) {
 }
 
 TEST_F(Screens, PauseOverEveryStateAndTheStopOverThePause) {
-    const std::vector<Shown> pause = {Shown{-40, -20, "Paused", kTitle},
+    const std::vector<Shown> pause = {Shown{0, -20, "Paused", kTitle, true},
                                       Shown{-140, 12, "P/Start/South: resume", kBody},
                                       Shown{-140, 32, "Esc/East: abandon attempt", kHint},
                                       Shown{-140, 52, "Returns to the item shop", kHint}};
@@ -230,11 +231,13 @@ TEST_F(Screens, EveryLineInTheKitFontFitsAFourByThreeFrame) {
         ASSERT_FALSE(shown.empty()) << c.name;
         for (const Shown& line : shown) {
             // Each byte advances by its width; the last one ends at its ink.
-            float right = line.x;
-            for (const char ch : line.text) right += float(font.widths[size_t(uint8_t(ch) - 32)]);
+            float advance = 0;
+            for (const char ch : line.text) advance += float(font.widths[size_t(uint8_t(ch) - 32)]);
+            const float left = line.centred ? line.x - float(int(advance) / 2) : line.x;
             const char last = line.text.back();
-            right -= float(font.widths[size_t(uint8_t(last) - 32)] - morvek_test::kit_glyph(last).width);
-            EXPECT_GE(line.x, -160.0f) << c.name << ": " << line.text;
+            const float right =
+                left + advance - float(font.widths[size_t(uint8_t(last) - 32)] - morvek_test::kit_glyph(last).width);
+            EXPECT_GE(left, -160.0f) << c.name << ": " << line.text;
             EXPECT_LE(right, 160.0f) << c.name << ": " << line.text;
         }
     }

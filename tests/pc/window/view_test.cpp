@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <limits>
 #include <optional>
+#include <string>
 
 #include "assets/format.h"
 #include "core/game/game.h"
@@ -372,6 +374,37 @@ TEST_F(KitView, TheFirstFrameAtQuarterSizeMatchesItsGolden) {
         ASSERT_TRUE(v.resize(320, 240));
         const auto frame = rendered(v, game(), playing_, debug_);
         EXPECT_TRUE(morvek_test::matches_golden(frame, "view_kit_first_frame"));
+    });
+}
+
+// The MISSION FAILED title stands in the middle of the window, wide or
+// 4:3: its gold columns (the game font's; the program font's texts are
+// not part of the frame) are balanced about the window's centre within a
+// game pixel.
+TEST_F(KitView, TheMissionFailedTitleIsCentredInWideAndFourByThreeWindows) {
+    const campaign::Screen failed = campaign::screen::GameOver{};
+    with_view([&](view::View& v) {
+        for (const auto& [width, height] : {std::pair<uint32_t, uint32_t>{1280, 720}, {1920, 1080}, {960, 720}}) {
+            const std::string name = morvek_assets::format("failed_{}x{}.png", width, height);
+            SCOPED_TRACE(name);
+            ASSERT_TRUE(v.resize(width, height));
+            const auto shot = capture(v, game(), failed, {}, debug_, name);
+            ASSERT_TRUE(shot);
+            ASSERT_EQ(shot->width, width);
+            // The title's colour (1, 0.8, 0.4): no other line is gold.
+            uint32_t left = width, right = 0;
+            for (uint32_t y = 0; y < height; ++y)
+                for (uint32_t x = 0; x < width; ++x) {
+                    const uint8_t* p = &shot->rgba[(size_t(y) * width + x) * 4];
+                    if (p[0] > 150 && p[1] > 90 && p[2] < 120 && p[0] > p[2] + 60) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+                }
+            ASSERT_LT(left, right);
+            const double game_pixel = double(height) / 240.0;
+            EXPECT_NEAR((double(left) + double(right) + 1.0) / 2.0, double(width) / 2.0, game_pixel);
+        }
     });
 }
 
