@@ -124,6 +124,81 @@ constexpr int16_t kNarrowEntry = 16384;
     first = uint64_t(_mm_cvtsi128_si64(entries));
     second = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(entries, entries)));
 }
+
+// compose() where both rotations are narrow and the child's translation
+// lies below 2^30 in magnitude, the whole frame in lanes from four loads;
+// false, with `out` untouched, for any other frame. The rotation is
+// narrow_product()'s with entry (2,2) in a lane of its own. Each
+// translation row is row_low() of the child's translation split at bit
+// 15, x = 2^15·h + l with l in [0, 2^15): both sums of products are
+// exact in 32 bits for narrow rows (below 3·2^29), and (2^15·A + B) >> 12
+// is 8·A + (B >> 12), cut to 32 bits as row_low() cuts it. An identity
+// factor takes the lanes too: its products are the other factor's
+// entries exactly, and a branch on it cost more time than it saved. The
+// padding (bytes 18 and 19) is read, never used, and written as zero.
+[[gnu::always_inline]] inline bool lanes_compose(const Matrix& parent, const Matrix& child, Matrix& out) {
+    const auto* pb = reinterpret_cast<const char*>(&parent);
+    const auto* cb = reinterpret_cast<const char*>(&child);
+    // Entries 0 to 7, then entry 8, the padding and the translation.
+    const __m128i pe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb));
+    const __m128i ph = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + 16));
+    const __m128i ce = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cb));
+    const __m128i ch = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cb + 16));
+    // Narrow: e + 16384 as an unsigned 16-bit value at most 32768, where
+    // the saturated difference below is zero. (p22, padding) and (c22,
+    // padding): only the entries' bytes count.
+    const __m128i zero = _mm_setzero_si128();
+    const auto excess = [](__m128i v) __attribute__((always_inline)) {
+        return _mm_subs_epu16(_mm_add_epi16(v, _mm_set1_epi16(kNarrowEntry)), _mm_set1_epi16(int16_t(0x8000)));
+    };
+    // The child's translation (x, y, z, 0): small() lane by lane, each
+    // coordinate plus 2^30 above 0.
+    const __m128i t = _mm_srli_si128(ch, 4);
+    const __m128i fits = _mm_and_si128(_mm_cmpeq_epi16(_mm_or_si128(excess(pe), excess(ce)), zero),
+                                       _mm_cmpgt_epi32(_mm_add_epi32(t, _mm_set1_epi32(1 << 30)), zero));
+    constexpr int kLastEntries = 0x33;
+    const int lasts = _mm_movemask_epi8(_mm_cmpeq_epi16(excess(_mm_unpacklo_epi32(ph, ch)), zero));
+    if (_mm_movemask_epi8(fits) != 0xFFFF || (lasts & kLastEntries) != kLastEntries) return false;
+
+    // The parent's row pairs (p[r][0], p[r][1]) and its third entries
+    // (p[r][2], any) in lanes 0 to 2; whatever pairs with an entry of its
+    // own is multiplied by a zero lane.
+    const __m128i pairs = _mm_unpacklo_epi32(pe, _mm_srli_si128(pe, 6));  // R0, R1, (p02, p10), (p12, p20)
+    const __m128i rows = _mm_unpacklo_epi64(pairs, _mm_srli_si128(pe, 12));
+    const __m128i thirds = _mm_castps_si128(
+        _mm_shuffle_ps(_mm_castsi128_ps(pairs), _mm_castsi128_ps(ph), _MM_SHUFFLE(0, 0, 3, 2)));
+    // The child's column pairs (c[0][k], c[1][k]) and its last row (c[2][k], 0).
+    const __m128i columns = _mm_unpacklo_epi16(ce, _mm_srli_si128(ce, 6));
+    const __m128i last =
+        _mm_unpacklo_epi16(_mm_insert_epi16(_mm_srli_si128(ce, 12), child.rotation[2][2], 2), zero);
+    constexpr int kLowRows = _MM_SHUFFLE(1, 0, 0, 0), kLowColumns = _MM_SHUFFLE(0, 2, 1, 0);
+    constexpr int kHighRows = _MM_SHUFFLE(2, 2, 1, 1), kHighColumns = _MM_SHUFFLE(1, 0, 2, 1);
+    const auto sums = [&](__m128i r, __m128i c, __m128i r3, __m128i c3) __attribute__((always_inline)) {
+        return _mm_add_epi32(_mm_madd_epi16(r, c), _mm_madd_epi16(r3, c3));
+    };
+    const __m128i low = sums(_mm_shuffle_epi32(rows, kLowRows), _mm_shuffle_epi32(columns, kLowColumns),
+                             _mm_shuffle_epi32(thirds, kLowRows), _mm_shuffle_epi32(last, kLowColumns));
+    const __m128i high = sums(_mm_shuffle_epi32(rows, kHighRows), _mm_shuffle_epi32(columns, kHighColumns),
+                              _mm_shuffle_epi32(thirds, kHighRows), _mm_shuffle_epi32(last, kHighColumns));
+    // Lane k pairs row k with column k: lane 2 is entry (2,2).
+    const __m128i diagonal = sums(rows, columns, thirds, last);
+    const __m128i entries = _mm_packs_epi32(_mm_srai_epi32(low, 12), _mm_srai_epi32(high, 12));
+    const int corner = _mm_extract_epi16(_mm_packs_epi32(_mm_srai_epi32(diagonal, 12), diagonal), 2);
+
+    // The translation's halves as 16-bit pairs: (hx, hy), (hz, 0), (lx, ly), (lz, 0).
+    const __m128i halves = _mm_packs_epi32(_mm_srai_epi32(t, 15), _mm_and_si128(t, _mm_set1_epi32(0x7FFF)));
+    const __m128i upper = sums(rows, _mm_shuffle_epi32(halves, _MM_SHUFFLE(0, 0, 0, 0)), thirds,
+                               _mm_shuffle_epi32(halves, _MM_SHUFFLE(1, 1, 1, 1)));
+    const __m128i lower = sums(rows, _mm_shuffle_epi32(halves, _MM_SHUFFLE(2, 2, 2, 2)), thirds,
+                               _mm_shuffle_epi32(halves, _MM_SHUFFLE(3, 3, 3, 3)));
+    const __m128i moved = _mm_add_epi32(_mm_slli_epi32(upper, 3), _mm_srai_epi32(lower, 12));
+    const __m128i translation = _mm_add_epi32(moved, _mm_srli_si128(ph, 4));
+    // Entry 8 and zero padding in the first four bytes, the translation after.
+    const __m128i second = _mm_or_si128(_mm_slli_si128(translation, 4), _mm_cvtsi32_si128(corner));
+    std::memcpy(static_cast<void*>(&out), &entries, sizeof entries);
+    std::memcpy(reinterpret_cast<char*>(&out) + sizeof entries, &second, sizeof second);
+    return true;
+}
 #endif
 
 }  // namespace detail
@@ -161,6 +236,12 @@ constexpr int16_t kNarrowEntry = 16384;
 // Matrix::compose().
 [[gnu::always_inline]] inline Matrix compose(const Matrix& parent, const Matrix& child) {
     using namespace detail;
+#if defined(__x86_64__)
+    {
+        Matrix out;
+        if (lanes_compose(parent, child, out)) return out;
+    }
+#endif
     // An identity factor contributes its other factor's entries times 4096,
     // shifted back by 12: that entry exactly.
     const bool plain_parent = is_identity(parent.rotation);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
+
 #include "assets/wrap.h"
 
 #include "assets/codec_json.h"
@@ -491,21 +494,71 @@ TEST(MatrixOps, ComposeWithAnIdentityParentMovesAsApplyLarge) {
     }
 }
 
+// The product of two rotations entry by entry in 64 bits, saturated.
+Rotation written_out(const Rotation& a, const Rotation& b) {
+    Rotation out{};
+    for (size_t r = 0; r < 3; ++r)
+        for (size_t k = 0; k < 3; ++k) {
+            int64_t sum = 0;
+            for (size_t j = 0; j < 3; ++j) sum += int64_t(a[r][j]) * b[j][k];
+            out[r][k] = morvek_assets::wrap::sat16(sum >> 12);
+        }
+    return out;
+}
+
+// The translation of a product moves as apply_large moves it, and the
+// rotation is the product written out, around every limit of the lanes:
+// entries at and just past ±16384, translations at and just past ±2^30 and
+// at the extremes (the rows' sums shifted down then pass 32 bits and are
+// cut), halves at ±2^15. The padding after the entries comes out zero.
+TEST(MatrixOps, ComposeMatchesWrittenOutFramesAroundTheLaneLimits) {
+    uint32_t seed = 13;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    const std::array<int16_t, 9> entries = {16384, -16384, 16385, -16385, 4096, 0, -1, 32767, -32768};
+    const std::array<int32_t, 14> coordinates = {(1 << 30) - 1, -(1 << 30) + 1, 1 << 30, -(1 << 30),
+                                                 INT32_MAX,     INT32_MIN,      0,       -1,
+                                                 32767,         32768,          -32768,  -32769,
+                                                 (1 << 29) + 4095, -(1 << 29) - 4097};
+    const auto rotation = [&](int mode) {
+        Rotation r = kIdentityRotation;
+        if (mode == 3) return r;
+        for (auto& row : r)
+            for (auto& e : row) {
+                if (mode == 0)
+                    e = entries[next() % entries.size()];
+                else if (mode == 1)
+                    e = int16_t(int32_t(next() % 32769) - 16384);
+                else
+                    e = next() % 2 ? int16_t(16384) : int16_t(-16384);  // the largest narrow sums
+            }
+        return r;
+    };
+    for (int i = 0; i < 8000; ++i) {
+        Matrix parent, child;
+        parent.rotation = rotation(i % 4);
+        child.rotation = rotation((i / 4) % 4);
+        for (size_t k = 0; k < 3; ++k) {
+            parent.translation[k] = int32_t(next());
+            child.translation[k] = i % 3 == 0 ? int32_t(next() % 0x7FFFFFFFu) - 0x3FFFFFFF
+                                              : coordinates[next() % coordinates.size()];
+        }
+        const Matrix c = Matrix::compose(parent, child);
+        ASSERT_EQ(c.rotation, written_out(parent.rotation, child.rotation)) << i;
+        const V32 moved = parent.apply_large(child.translation);
+        for (size_t k = 0; k < 3; ++k)
+            ASSERT_EQ(c.translation[k], morvek_assets::wrap::add32(parent.translation[k], moved[k]))
+                << i << " " << debug_text(parent) << " " << debug_text(child);
+        uint16_t padding = 0xFFFF;
+        std::memcpy(&padding, reinterpret_cast<const char*>(&c) + sizeof(Rotation), sizeof padding);
+        ASSERT_EQ(padding, 0) << i;
+    }
+}
+
 // Only the identity itself is taken as a plain factor: one unit off it in
 // any of the nine entries, on either side, is a real product.
 TEST(MatrixOps, ComposeTakesOnlyTheIdentityAsPlain) {
     Matrix other;
     other.rotation = {{{8000, -9000, 12000}, {-7000, 15000, 6000}, {5000, -4500, 16000}}};
-    const auto written_out = [](const Rotation& a, const Rotation& b) {
-        Rotation out{};
-        for (size_t r = 0; r < 3; ++r)
-            for (size_t k = 0; k < 3; ++k) {
-                int64_t sum = 0;
-                for (size_t j = 0; j < 3; ++j) sum += int64_t(a[r][j]) * b[j][k];
-                out[r][k] = morvek_assets::wrap::sat16(sum >> 12);
-            }
-        return out;
-    };
     for (size_t at = 0; at < 9; ++at)
         for (const int16_t step : {int16_t(1), int16_t(-1)}) {
             Matrix nearly;
