@@ -474,36 +474,74 @@ template <class E>
     return at;
 }
 
-// Whether the N bytes at a and b are equal, N known when compiling: a word
-// or two of overlapping loads where N is short.
+// Which bytes of two N-byte records differ, bit k for byte k: a changed
+// record's leaves told apart by one pass of wide compares, then a bit test
+// each, rather than a compare each.
 template <size_t N>
-[[gnu::always_inline]] inline bool same_leaf(const uint8_t* a, const uint8_t* b) {
-    const auto words = [&]<class W>(W) {
-        W x0, y0, x1, y1;
-        std::memcpy(&x0, a, sizeof(W));
-        std::memcpy(&y0, b, sizeof(W));
-        std::memcpy(&x1, a + N - sizeof(W), sizeof(W));
-        std::memcpy(&y1, b + N - sizeof(W), sizeof(W));
-        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
-    };
-    if constexpr (N == 1) {
-        return *a == *b;
-    } else if constexpr (N <= 4) {
-        return words(uint16_t());
-    } else if constexpr (N <= 8) {
-        return words(uint32_t());
-    } else if constexpr (N <= 16) {
-        return words(uint64_t());
-#if defined(__SSE2__)
-    } else if constexpr (N <= 32) {
-        const auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-        const __m128i diff =
-            _mm_or_si128(_mm_xor_si128(load(a), load(b)), _mm_xor_si128(load(a + N - 16), load(b + N - 16)));
-        return _mm_movemask_epi8(_mm_cmpeq_epi8(diff, _mm_setzero_si128())) == 0xFFFF;
-#endif
-    } else {
-        return equal_fixed<N>(a, b);
+struct ByteDiff {
+    static constexpr size_t kWords = (N + 63) / 64;
+    uint64_t bits[kWords] = {};
+
+    // Sets the `count` (at most 16) bits of `d` from bit `at` on.
+    [[gnu::always_inline]] void put(size_t at, uint64_t d) {
+        bits[at / 64] |= d << (at % 64);
+        if (at % 64 > 48 && at / 64 + 1 < kWords) bits[at / 64 + 1] |= d >> (64 - at % 64);
     }
+    // Whether no byte of [offset, offset + size) differs.
+    [[gnu::always_inline]] bool none(size_t offset, size_t size) const {
+        const size_t end = offset + size;
+        for (size_t w = offset / 64; w * 64 < end; ++w) {
+            uint64_t m = bits[w];
+            if (w == offset / 64) m &= ~uint64_t(0) << (offset % 64);
+            if (end < (w + 1) * 64) m &= ~uint64_t(0) >> ((w + 1) * 64 - end);
+            if (m != 0) return false;
+        }
+        return true;
+    }
+};
+
+// Bit k: whether byte k of the word is not zero.
+[[gnu::always_inline]] inline uint64_t nonzero_bytes(uint64_t x) {
+    x |= x >> 4;
+    x |= x >> 2;
+    x |= x >> 1;
+    return ((x & 0x0101010101010101u) * 0x0102040810204080u) >> 56;
+}
+
+// The portable form: eight bytes at a time, the tail byte by byte.
+template <size_t N>
+ByteDiff<N> byte_diff_portable(const uint8_t* a, const uint8_t* b) {
+    ByteDiff<N> out;
+    size_t i = 0;
+    for (; i + 8 <= N; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        out.put(i, nonzero_bytes(x ^ y));
+    }
+    for (; i < N; ++i)
+        if (a[i] != b[i]) out.bits[i / 64] |= uint64_t(1) << (i % 64);
+    return out;
+}
+
+template <size_t N>
+[[gnu::always_inline]] inline ByteDiff<N> byte_diff(const uint8_t* a, const uint8_t* b) {
+#if defined(__SSE2__)
+    if constexpr (N >= 16) {
+        ByteDiff<N> out;
+        const auto differ = [&](size_t at) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
+            return uint64_t(~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu);
+        };
+        size_t i = 0;
+        for (; i + 16 <= N; i += 16) out.put(i, differ(i));
+        // The tail again as the last 16 bytes, the bytes already seen shifted out.
+        if constexpr (N % 16 != 0) out.put(i, differ(N - 16) >> (16 - N % 16));
+        return out;
+    }
+#endif
+    return byte_diff_portable<N>(a, b);
 }
 
 // Records that `quick` writes field by field; those of kSplit bytes or more
@@ -1250,10 +1288,11 @@ private:
         size_t run = 0;               // where the copy not yet made starts there
         bool pending = false;
         bool all = kept != nullptr;
+        const memo::ByteDiff<sizeof(E)> diff =
+            kept != nullptr ? memo::byte_diff<sizeof(E)>(kept, base) : memo::ByteDiff<sizeof(E)>();
         auto leaf = [&](const auto& field, size_t offset) {
             const size_t old_to = old_start + ends[k];
-            if (kept != nullptr && offset != SIZE_MAX &&
-                memo::same_leaf<sizeof(field)>(kept + offset, base + offset)) {
+            if (kept != nullptr && offset != SIZE_MAX && diff.none(offset, sizeof(field))) {
                 if (!pending) {
                     run = old_from;
                     pending = true;

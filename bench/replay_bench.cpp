@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <time.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -26,6 +27,7 @@
 #include "core/actor/actor.h"
 #include "core/game/game.h"
 #include "core/scene.h"
+#include "core/visibility.h"
 #include "pc/session/replay.h"
 #include "tests/support/capture.h"
 #include "tests/support/mission_kit.h"
@@ -294,6 +296,11 @@ BENCHMARK(BM_RewindFrame)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMic
 // and those whose part matrices changed. Stamps renewed without a change
 // (`models_stamped` over `models_changed`) are what the capture compares in
 // vain; the changed ones it must encode, so they set the frame's floor.
+// `parts`: the actors' part matrices, of them `parts_as_model` equal to
+// their scene model's world frame as the frame finds it (`parts_moved` and
+// `moved_as_model` the same for those this update changed), and the others
+// by cause: the part's model hidden, the actor not drawn this update, or
+// neither (`apart_other`).
 // The time is the update's and tells nothing.
 void BM_RewindFrameChanges(benchmark::State& state) {
     namespace memo = morvek_assets::checkpoint::memo;
@@ -303,6 +310,8 @@ void BM_RewindFrameChanges(benchmark::State& state) {
         if (!game.step(0).ok()) break;
     double models = 0, stamped = 0, changed = 0, local = 0, world = 0, tick_only = 0;
     double actors = 0, actors_stamped = 0, matrices = 0;
+    double parts = 0, parts_same = 0, parts_moved = 0, moved_same = 0, apart_hidden = 0, apart_undrawn = 0,
+           apart_other = 0;
     std::vector<Model> before;
     std::vector<std::vector<morvek_core::math::Matrix>> frames_before;
     for (auto _ : state) {
@@ -339,6 +348,35 @@ void BM_RewindFrameChanges(benchmark::State& state) {
             if (held[i].change_stamp().stamp >= epoch) ++actors_stamped;
             if (i < frames_before.size() && !(frames_before[i] == *held[i]->part_matrices)) ++matrices;
         }
+        // The parts' matrices against their scene models' world frames as the
+        // frame finds them: the same value (what a shared form could leave
+        // out), and of the others, a part hidden, an actor not drawn this
+        // update, or neither.
+        std::vector<bool> drawn(held.size());
+        for (const size_t slot : game.visible_actors)
+            if (slot < drawn.size()) drawn[slot] = true;
+        for (size_t i = 0; i < held.size(); ++i) {
+            if (!held[i]) continue;
+            const auto& a = *held[i];
+            const auto& frames = *a.part_matrices;
+            for (size_t p = 0; p < std::min(frames.size(), a.models.size()); ++p) {
+                ++parts;
+                const size_t m = a.models[p];
+                const bool moved =
+                    i < frames_before.size() && p < frames_before[i].size() && !(frames_before[i][p] == frames[p]);
+                if (m < now.size() && now[m].world == frames[p]) {
+                    ++parts_same;
+                    if (moved) ++moved_same;
+                } else if (m < now.size() && (now[m].flags & morvek_core::visibility::option::kHidden)) {
+                    ++apart_hidden;
+                } else if (!drawn[i]) {
+                    ++apart_undrawn;
+                } else {
+                    ++apart_other;
+                }
+                if (moved) ++parts_moved;
+            }
+        }
     }
     const double n = double(state.iterations());
     state.counters["models"] = models / n;
@@ -350,6 +388,13 @@ void BM_RewindFrameChanges(benchmark::State& state) {
     state.counters["actors"] = actors / n;
     state.counters["actors_stamped"] = actors_stamped / n;
     state.counters["part_matrices_changed"] = matrices / n;
+    state.counters["parts"] = parts / n;
+    state.counters["parts_as_model"] = parts_same / n;
+    state.counters["parts_moved"] = parts_moved / n;
+    state.counters["moved_as_model"] = moved_same / n;
+    state.counters["apart_hidden"] = apart_hidden / n;
+    state.counters["apart_undrawn"] = apart_undrawn / n;
+    state.counters["apart_other"] = apart_other / n;
 }
 BENCHMARK(BM_RewindFrameChanges)->Iterations(300)->Unit(benchmark::kMicrosecond);
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
@@ -1390,6 +1391,48 @@ TEST(FrameWriter, AFrozenValueIsCopiedUnreadWhileItsAllocationHolds) {
             expect_unseen_write(frames, frozen, [&] { unseen(*frozen).kind += 5; }, c.copied, verify, what);
         }
     }
+}
+
+// The wide byte difference of two records and its portable form agree, and
+// a leaf's range reads as unchanged exactly when its bytes are equal: for
+// records a whole number of 16-byte reads long and not, and past 64 and 128
+// bytes, where the bits span words.
+template <size_t N>
+void check_byte_diff(std::mt19937& random) {
+    namespace memo = morvek_assets::checkpoint::memo;
+    std::array<uint8_t, N> a{}, b{};
+    for (auto& x : a) x = uint8_t(random());
+    for (int trial = 0; trial < 40; ++trial) {
+        b = a;
+        // Zero to four bytes changed, the first and last bytes among the picks.
+        const int changes = trial % 5;
+        for (int k = 0; k < changes; ++k) {
+            const size_t at = k == 0 && trial % 2 == 0 ? N - 1 : k == 1 ? 0 : random() % N;
+            b[at] ^= uint8_t(1 + random() % 255);
+        }
+        const memo::ByteDiff<N> wide = memo::byte_diff<N>(a.data(), b.data());
+        const memo::ByteDiff<N> portable = memo::byte_diff_portable<N>(a.data(), b.data());
+        for (size_t w = 0; w < memo::ByteDiff<N>::kWords; ++w)
+            ASSERT_EQ(wide.bits[w], portable.bits[w]) << "size " << N << " word " << w;
+        for (size_t i = 0; i < N; ++i)
+            ASSERT_EQ((wide.bits[i / 64] >> (i % 64)) & 1, uint64_t(a[i] != b[i])) << "size " << N << " byte " << i;
+        for (size_t offset = 0; offset < N; ++offset)
+            for (size_t size = 1; offset + size <= N; ++size)
+                ASSERT_EQ(wide.none(offset, size), std::memcmp(a.data() + offset, b.data() + offset, size) == 0)
+                    << "size " << N << " leaf " << offset << "+" << size;
+    }
+}
+
+TEST(FrameWriter, WideAndPortableByteDifferencesAgree) {
+    std::mt19937 random(27);
+    check_byte_diff<1>(random);
+    check_byte_diff<15>(random);
+    check_byte_diff<16>(random);
+    check_byte_diff<31>(random);
+    check_byte_diff<64>(random);
+    check_byte_diff<70>(random);
+    check_byte_diff<112>(random);
+    check_byte_diff<130>(random);
 }
 
 }  // namespace
