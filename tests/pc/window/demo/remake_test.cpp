@@ -462,7 +462,7 @@ TEST(RemakeSetup, PlantsFramedFromTheKeyedModels) {
 TEST(RemakeSetup, TheSeasonalClipStandsThePlayerOnTheFloorUnderACanopy) {
     Game game = morvek_test::sword_guard_game(1);
     const auto p = game.player_actor().position;
-    game.assets.placements = {{.part = 1, .position = {p.x + 2000, p.y, p.z - 1000}}};
+    game.assets.placements = std::vector<morvek_assets::stage::Placement>{{.part = 1, .position = {p.x + 2000, p.y, p.z - 1000}}};
     const std::string key = "stages/" + game.assets.stage.folder + "/objects/1";
     const std::string_view keys[] = {key};
     ASSERT_FALSE(game.assets.map_parts().empty());
