@@ -528,7 +528,9 @@ BENCHMARK(BM_Morvek2ContentDrawingResultsBackdrop)->Unit(benchmark::kMillisecond
 // and present's 1 − 2.
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "pc/morvek2/native/window/application.h"
 #include "tests/support/native_sessions.h"
@@ -540,6 +542,24 @@ namespace {
 namespace window = morvek_pc::morvek2::native::window;
 namespace window_platform = morvek_pc::host::platform;
 
+// A frame clock that starts well after its epoch.
+const std::chrono::steady_clock::time_point kWindowStart = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+
+// The native window over `playback`, its files in `folder`, on the clock
+// `now` that the caller advances.
+std::unique_ptr<window::Application> clocked_window(morvek_pc::morvek2::native::campaign::Playback playback,
+                                                    const morvek_pc::settings::Settings& settings,
+                                                    const std::filesystem::path& folder,
+                                                    std::chrono::steady_clock::time_point& now) {
+    auto app = std::make_unique<window::Application>(
+        std::move(playback), settings, folder / "settings.json", morvek_pc::controls::Controls{}, std::nullopt,
+        morvek_pc::morvek2::native::preferences::Menu{},
+        morvek_pc::settings::library::Manager::make(folder / "presets.json"));
+    app->clock = [&now] { return now; };
+    app->last_frame = now;
+    return app;
+}
+
 void BM_Morvek2NativeWindowFrame(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     auto made = morvek_pc::morvek2::native::campaign::Playback::create(
@@ -550,14 +570,9 @@ void BM_Morvek2NativeWindowFrame(benchmark::State& state) {
     morvek_test::TempDir folder;
     morvek_pc::settings::Settings settings;
     settings.show_fps = true;
-    window::Application app(std::move(made).value(), settings, folder.path() / "settings.json",
-                            morvek_pc::controls::Controls{}, std::nullopt,
-                            morvek_pc::morvek2::native::preferences::Menu{},
-                            morvek_pc::settings::library::Manager::make(folder.path() / "presets.json"));
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point now = Clock::time_point{} + std::chrono::hours(1);
-    app.clock = [&now] { return now; };
-    app.last_frame = now;
+    std::chrono::steady_clock::time_point now = kWindowStart;
+    const std::unique_ptr<window::Application> owned = clocked_window(std::move(made).value(), settings, folder.path(), now);
+    window::Application& app = *owned;
     const int64_t mode = state.range(0);
     const morvek_assets::Status ran = morvek_test::with_loop([&](window_platform::ActiveEventLoop& active) {
         app.resumed(active);
@@ -1043,6 +1058,7 @@ BENCHMARK(BM_Morvek2InspectionFloorPick)->Unit(benchmark::kMicrosecond);
 // core with llvmpipe on the calling thread, 11.0 → 5.6 ms of 47 → 42).
 
 #include "pc/session/replay.h"
+#include "pc/settings/store.h"
 #include "tests/support/application_builder.h"
 #include "tests/support/morvek2_kit_fight.h"
 
@@ -1148,6 +1164,69 @@ BENCHMARK(BM_Morvek2HostedFrame)->ArgName("gpu_preset")->Arg(0)->Arg(1)->Unit(be
 
 void BM_Morvek2HostedCloseFight(benchmark::State& state) { hosted_frame(state, kCloseFightTick); }
 BENCHMARK(BM_Morvek2HostedCloseFight)->ArgName("gpu_preset")->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The same frames in the second game's own window (`play-m2-jp`), 1280 ×
+// 720 at "Original" like the hosted one, the fight's keys held the same way:
+// the hosted frame's cost side by side with the one it should not exceed.
+void native_frame(benchmark::State& state, uint64_t fight_ticks) {
+    morvek_test::pin_software_driver();
+    if (const char* threads = std::getenv("MORVEK_BENCH_LP_THREADS")) setenv("LP_NUM_THREADS", threads, 1);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    auto playback =
+        morvek_test::kit_campaign(1, fight_ticks > 0 ? morvek_test::kKitPatrolSequence : morvek_test::kKitSequence);
+    if (!playback.ok()) return state.SkipWithError(playback.error().c_str());
+    std::vector<uint16_t> pads;
+    if (fight_ticks > 0) {
+        const auto runs = morvek_pc::session::parse_inputs(morvek_test::kit_fight_input());
+        if (!runs.ok()) return state.SkipWithError(runs.error().c_str());
+        for (const auto& run : *runs) pads.insert(pads.end(), run.ticks, run.buttons);
+    }
+    morvek_test::TempDir folder;
+    // The look a first run picks on a software renderer, as the hosted one's.
+    morvek_pc::settings::Settings settings = morvek_pc::settings::store::first_run();
+    settings.set_visual_preset(0);
+    std::chrono::steady_clock::time_point now = kWindowStart;
+    const std::unique_ptr<window::Application> owned =
+        clocked_window(std::move(playback).value(), settings, folder.path(), now);
+    window::Application& app = *owned;
+    using morvek_pc::morvek2::native::Content;
+    const morvek_assets::Status ran = morvek_test::with_loop([&](window_platform::ActiveEventLoop& active) {
+        app.resumed(active);
+        if (!app.view) return state.SkipWithError(app.failure.value_or("no view").c_str());
+        const auto next = [&](std::chrono::nanoseconds by) {
+            now += by;
+            app.frame(active);
+        };
+        for (int i = 0; i < 10; ++i) next(std::chrono::nanoseconds(16'666'667));
+        std::optional<uint64_t> tick;
+        while (fight_ticks > 0 && app.playback.content.kind() == Content::Gameplay && !app.failure &&
+               (tick = app.playback.content.tick()) < fight_ticks) {
+            const uint16_t pad = *tick < pads.size() ? pads[*tick] : 0;
+            for (const auto& [bit, key] : kPadKeys)
+                if (app.controls.held(key) != ((pad & bit) != 0)) app.controls.key(key, (pad & bit) != 0);
+            next(std::chrono::nanoseconds(33'333'334));
+        }
+        for (const auto& [bit, key] : kPadKeys)
+            if (app.controls.held(key)) app.controls.key(key, false);
+        if (app.failure) return state.SkipWithError(app.failure->c_str());
+        if (app.playback.content.kind() != Content::Gameplay)
+            return state.SkipWithError("the gameplay ended during the fight");
+        for (auto _ : state) {
+            next(std::chrono::nanoseconds(16'666'667));
+            if (app.failure) return state.SkipWithError(app.failure->c_str());
+        }
+        if (app.playback.content.kind() != Content::Gameplay) return state.SkipWithError("the gameplay ended during the run");
+        state.counters["tick"] = double(app.playback.content.tick());
+        app.view.reset();
+    });
+    if (!ran.ok()) state.SkipWithError(ran.error().c_str());
+}
+
+void BM_Morvek2NativeKitFrame(benchmark::State& state) { native_frame(state, 0); }
+BENCHMARK(BM_Morvek2NativeKitFrame)->Unit(benchmark::kMillisecond);
+
+void BM_Morvek2NativeCloseFight(benchmark::State& state) { native_frame(state, kCloseFightTick); }
+BENCHMARK(BM_Morvek2NativeCloseFight)->Unit(benchmark::kMillisecond);
 
 void BM_Morvek2HostedCloseFightShare(benchmark::State& state) {
     hosted_frame(state, kCloseFightTick, state.range(0));

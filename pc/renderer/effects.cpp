@@ -25,28 +25,36 @@ void draw_selected(gpu::RenderPass& pass, const Mesh& mesh, Range range, std::sp
 
 }  // namespace
 
+bool all_semi_transparent(uint32_t flags) {
+    namespace rm = render_mesh;
+    return (flags & (rm::TRANSLUCENT | rm::BLEND_ALL | rm::BLOOD_HD | rm::SKY)) == (rm::TRANSLUCENT | rm::BLEND_ALL);
+}
+
 bool plain_effect(const render_mesh::Vertex& vertex) {
     const uint32_t flags = vertex.flags;
     return (flags & ~pipelines::kEffectFlags) == 0 && (flags & render_mesh::UNLIT) && vertex.material == 0;
 }
 
 void mark_plain(EffectMesh& effects, std::span<const render_mesh::Vertex> vertices) {
-    // Counts of the world's vertices that are not plain, and of the world's
-    // solid ones, before each position.
+    // Counts of the world's vertices that are not plain, of the world's
+    // solid ones and of its blended ones, before each position.
     const size_t n = vertices.size();
-    std::vector<uint8_t> kind(n, 0);  // bit 0 world, bit 1 solid
+    std::vector<uint8_t> kind(n, 0);  // bit 0 world, bit 1 solid, bit 2 blended
     const auto mark = [&](const std::vector<Range>& ranges, uint8_t bit) {
         for (const auto& r : ranges)
             for (uint32_t i = r.start; i < std::min<uint32_t>(r.end, uint32_t(n)); ++i) kind[i] |= bit;
     };
     mark(effects.ranges[0], 1);
     mark(effects.solid, 2);
+    mark(effects.blended, 4);
     std::vector<uint32_t> world(n + 1, 0);
     std::vector<uint32_t> solid(n + 1, 0);
+    std::vector<uint32_t> blended(n + 1, 0);
     for (size_t i = 0; i < n; ++i) {
         const bool counted = (kind[i] & 1) && !plain_effect(vertices[i]);
         world[i + 1] = world[i] + (counted ? 1 : 0);
         solid[i + 1] = solid[i] + (counted && (kind[i] & 2) ? 1 : 0);
+        blended[i + 1] = blended[i] + (counted && (kind[i] & 4) ? 1 : 0);
     }
     const auto none = [&](const std::vector<uint32_t>& counts, uint32_t start, uint32_t end) {
         start = std::min<uint32_t>(start, uint32_t(n));
@@ -56,7 +64,7 @@ void mark_plain(EffectMesh& effects, std::span<const render_mesh::Vertex> vertic
     effects.plain_solid = solid[n] == 0;
     effects.plain_spans.clear();
     for (const auto& span : effects.spans) {
-        const auto& counts = span.blend == 5 ? world : solid;
+        const auto& counts = span.blend == 5 ? world : blended;
         effects.plain_spans.push_back(none(counts, span.range.start, span.range.end));
     }
 }
@@ -91,8 +99,8 @@ void draw_effects(gpu::RenderPass& pass, const pipelines::BlendSet& set, const E
             draw_selected(pass, mesh, range, selected, every);
             continue;
         }
-        for (const auto& solid : effects.solid) {
-            const Range both{std::max(range.start, solid.start), std::min(range.end, solid.end)};
+        for (const auto& own : effects.blended) {
+            const Range both{std::max(range.start, own.start), std::min(range.end, own.end)};
             if (both.start < both.end) draw_selected(pass, mesh, both, selected, every);
         }
     }

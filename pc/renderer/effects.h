@@ -22,6 +22,12 @@ void draw_effects(gpu::RenderPass& pass, const pipelines::BlendSet& set, const E
                   Selection selection, Phase phase, const gpu::RenderPipeline* solid = nullptr,
                   const pipelines::BlendSet* plain = nullptr);
 
+// A face whose every texel the scene's shading takes as semi-transparent
+// (translucent and blending all, neither HD blood nor sky): the opaque
+// pass would discard each of its fragments, so only the blended one draws
+// it.
+bool all_semi_transparent(uint32_t flags);
+
 // A vertex the effect set's entries draw as the layered set's do: UNLIT,
 // no flag outside `kEffectFlags`, no material.
 bool plain_effect(const render_mesh::Vertex& vertex);

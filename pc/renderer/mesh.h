@@ -84,7 +84,8 @@ struct EffectMesh {
     std::vector<render_effects::Batch> spans;  // the geometry's batches, unchanged
     std::array<std::vector<Range>, 2> ranges;  // world triangles, then DEBUG or UI ones
     std::vector<Range> interface;              // the UI ones
-    std::vector<Range> solid;                  // triangles without ALPHA
+    std::vector<Range> solid;                  // triangles without ALPHA that may hold solid texels
+    std::vector<Range> blended;                // triangles without ALPHA
     // Whether every vertex the world selection draws is a plain effect
     // (`plain_effect`): of the solid triangles, and of each span's.
     bool plain_solid = false;

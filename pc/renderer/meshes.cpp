@@ -133,11 +133,14 @@ std::vector<Vertex> Renderer::update_effects(EffectMesh& effects, render_effects
     for (auto& list : effects.ranges) list.clear();
     effects.interface.clear();
     effects.solid.clear();
+    effects.blended.clear();
     for (uint32_t k = 0; 3 * k + 3 <= vertices.size(); ++k) {
         const uint32_t flags = vertices[3 * k].flags;
         append_range(effects.ranges[(flags & kOverlayMask) ? 1 : 0], 3 * k, 3 * k + 3);
         if (flags & render_mesh::UI) append_range(effects.interface, 3 * k, 3 * k + 3);
-        if (!(flags & render_mesh::ALPHA)) append_range(effects.solid, 3 * k, 3 * k + 3);
+        if (flags & render_mesh::ALPHA) continue;
+        append_range(effects.blended, 3 * k, 3 * k + 3);
+        if (!all_semi_transparent(flags)) append_range(effects.solid, 3 * k, 3 * k + 3);
     }
     update_mesh(effects.mesh, vertices);
     effects.spans = std::move(geometry.batches);

@@ -134,6 +134,23 @@ TEST(DrawEffects, WithoutSolidTrianglesTheOpaquePhaseSetsNoPipeline) {
                                         "set pipeline \"mode 3\""}));
 }
 
+// A blended face whose texels all blend is drawn once, by its blended
+// span: the opaque phase, which would discard each of its fragments,
+// leaves it out.
+TEST(DrawEffects, AFaceBlendingThroughoutIsDrawnOnlyByItsSpan) {
+    Effects f;
+    morvek_test::VertexBuilder b;
+    b.flags(rm::TRANSLUCENT | rm::TEXTURED | rm::BLEND_ALL).triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    b.flags(rm::TRANSLUCENT | rm::TEXTURED).triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    const auto mesh = f.renderer.upload_effects({b.build(), {{{0, 6}, 2}}});
+    const std::vector<std::string> blended{"set blend constant 0.5 0.5 0.5 1", "set pipeline \"mode 2\"",
+                                           "draw 6 1 0 0"};
+    EXPECT_EQ(f.draw(mesh, Selection::Every, Phase::Opaque),
+              (std::vector<std::string>{"set pipeline \"mode 0\"", "draw 3 1 3 0"}));
+    EXPECT_EQ(f.draw(mesh, Selection::Every, Phase::Blended), blended);
+    EXPECT_EQ(f.draw(mesh, Selection::World, Phase::Blended), blended);
+}
+
 // A world draw takes the plain set's member only when every vertex it
 // draws is unlit, carries no flag outside the effect entries' and no
 // material; the HUD's triangles, and ALPHA ones where only solid ones are

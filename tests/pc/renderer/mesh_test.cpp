@@ -182,15 +182,24 @@ TEST(Meshes, EffectRangesSplitWorldHudAndSolidTriangles) {
     struct Case {
         const char* name;
         Geometry geometry;
-        std::vector<morvek_pc::renderer::Range> world, hud, solid;
+        std::vector<morvek_pc::renderer::Range> world, hud, solid, blended;
     };
+    constexpr uint32_t kAllSemi = rm::TRANSLUCENT | rm::BLEND_ALL;
     const Case cases[] = {
         {"two triangles of eight vertices", effect_geometry({rm::SCREEN, rm::UI | rm::ALPHA}, 2), {{0, 3}}, {{3, 6}},
-         {{0, 3}}},
+         {{0, 3}}, {{0, 3}}},
         {"runs extend", effect_geometry({0, 0, rm::DEBUG, rm::UI, 0}, 0), {{0, 6}, {12, 15}}, {{6, 12}},
-         {{0, 15}}},
-        {"alpha splits solid", effect_geometry({0, rm::ALPHA, 0}, 0), {{0, 9}}, {}, {{0, 3}, {6, 9}}},
-        {"nothing", Geometry{}, {}, {}, {}},
+         {{0, 15}}, {{0, 15}}},
+        {"alpha splits solid", effect_geometry({0, rm::ALPHA, 0}, 0), {{0, 9}}, {}, {{0, 3}, {6, 9}},
+         {{0, 3}, {6, 9}}},
+        // Faces whose every texel blends have nothing for the opaque pass;
+        // HD blood and the sky decide their texels otherwise.
+        {"blending throughout is only blended",
+         effect_geometry({kAllSemi, kAllSemi | rm::TEXTURED | rm::STAIN, rm::BLEND_ALL, kAllSemi | rm::BLOOD_HD,
+                          kAllSemi | rm::SKY, kAllSemi | rm::ALPHA},
+                         0),
+         {{0, 18}}, {}, {{6, 15}}, {{0, 15}}},
+        {"nothing", Geometry{}, {}, {}, {}, {}},
     };
     Recorded t;
     EffectMesh effects = t.renderer.upload_effects({});
@@ -203,6 +212,7 @@ TEST(Meshes, EffectRangesSplitWorldHudAndSolidTriangles) {
         EXPECT_EQ(effects.ranges[0], c.world) << c.name;
         EXPECT_EQ(effects.ranges[1], c.hud) << c.name;
         EXPECT_EQ(effects.solid, c.solid) << c.name;
+        EXPECT_EQ(effects.blended, c.blended) << c.name;
         EXPECT_EQ(effects.spans, spans) << c.name;
         EXPECT_EQ(effects.mesh.count, vertices) << c.name;
         EXPECT_TRUE(effects.mesh.dynamic) << c.name;

@@ -252,7 +252,8 @@ Result<Geometry> Models::geometry(const m2::world::World& world, const m2::world
     for (const auto& sprite : frame.scenery.sprites) world_sprite(builder, sprite);
 
     morvek_core::scene::Scene particles_scene = world.scene;
-    MORVEK_TRY(builder.particles(ParticleInputs{particles_scene, assets.sprites, frame.effects, world.camera.view},
+    MORVEK_TRY(builder.particles(ParticleInputs{particles_scene, assets.sprites, frame.effects, world.camera.view,
+                                                semi_effects, semi_items},
                                  graphics, inputs.blend, free));
     if (inputs.show_hud)
         MORVEK_TRY(hud::append(builder, assets.sprites, world.controls.hud.frame, inputs.sharp_text, artwork,

@@ -12,6 +12,7 @@
 #include "pc/morvek2/native/render/background.h"
 #include "pc/morvek2/native/render/lamps.h"
 #include "pc/morvek2/native/render/sources.h"
+#include "pc/morvek2/native/render/sprites.h"
 #include "pc/renderer/renderer.h"
 #include "pc/visuals/heroes.h"
 
@@ -175,7 +176,12 @@ Result<Models> Models::create(const Assets& assets, const World& world, const se
                .imported_weapons = std::move(imported),
                .items = std::move(item_meshes),
                .weapon_names = {},
-               .artwork = std::move(artwork)};
+               .artwork = std::move(artwork),
+               .semi_effects = {},
+               .semi_items = {}};
+    const morvek_assets::texture::Vram image = sprites::with_sprite_texels(*assets.level.vram, assets.sprites.vram);
+    out.semi_effects = sprites::semi_transparent(assets.sprites.effects, image);
+    out.semi_items = sprites::semi_transparent(assets.sprites.items, image);
     MORVEK_TRY(out.rebind_weapons(assets, world));
     return out;
 }

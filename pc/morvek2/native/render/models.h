@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "assets/result.h"
 #include "pc/morvek2/native/render/builder.h"
@@ -80,6 +81,10 @@ public:
     visuals::models::Meshes items;         // every item model
     std::map<size_t, std::string> weapon_names;  // weapon instance number → weapon model name
     hud::Artwork artwork;
+    // Of each effect-table and item-table image, whether every texel it
+    // draws blends (`sprites::semi_transparent`).
+    std::vector<uint8_t> semi_effects;
+    std::vector<uint8_t> semi_items;
 
     // The set of the session's assets and World, bound to `renderer`, whose
     // colour tables take the scene's lamps. Nothing of a failed build is

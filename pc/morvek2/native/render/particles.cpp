@@ -302,7 +302,15 @@ Status Builder::particles(const ParticleInputs& inputs, const settings::Graphics
             if (pool) {
                 if ((death_pool ? styles.death : styles.ground) == BloodStyle::OriginalHd)
                     mode = render_effects::combat::blood::original_hd(vertices, mode);
-                for (auto& v : vertices) v.flags |= rm::STAIN | (mode == kOpaque ? rm::ALPHA : 0u);
+                // A blended pool whose texels all blend is drawn by the
+                // blended pass alone; a replaced picture has texels of its
+                // own, so its pool keeps both passes.
+                const std::span<const uint8_t> semi = quad.secondary ? inputs.semi_items : inputs.semi_effects;
+                const bool all_semi = quad.sprite < semi.size() && semi[quad.sprite] != 0 &&
+                                      !(vertices[0].flags & rm::BLOOD_HD) && vertices[0].material == 0;
+                for (auto& v : vertices)
+                    v.flags |= rm::STAIN | (mode == kOpaque ? rm::ALPHA : 0u) |
+                               (mode != kOpaque && all_semi ? rm::BLEND_ALL : 0u);
                 if (mode == kOpaque) mode = kBlood;
             }
             surface({vertices.begin(), vertices.end()}, mode);

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "assets/morvek2/effects.h"
 #include "core/morvek2/effects.h"
@@ -27,6 +28,10 @@ struct ParticleInputs {
     const morvek_core::morvek2::effects::Frame& effects;
     // The camera the simulation projected with.
     const Matrix& camera;
+    // Of each effect-table and item-table image, 1 when every texel it
+    // draws blends (`sprites::semi_transparent`); none known when empty.
+    std::span<const uint8_t> semi_effects{};
+    std::span<const uint8_t> semi_items{};
 };
 
 // A sprite's drawn scale in 4.12: its size already multiplied by the game

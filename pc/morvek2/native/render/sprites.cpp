@@ -116,4 +116,19 @@ morvek_assets::texture::Vram with_sprite_texels(const morvek_assets::texture::Vr
     return out;
 }
 
+std::vector<uint8_t> semi_transparent(std::span<const Image> images, const morvek_assets::texture::Vram& vram) {
+    std::vector<uint8_t> out;
+    out.reserve(images.size());
+    for (const Image& image : images) {
+        bool all = image.width > 0 && image.height > 0;
+        for (uint16_t v = 0; all && v < image.height; ++v)
+            for (uint16_t u = 0; all && u < image.width; ++u) {
+                const uint16_t w = vram.texel(image.page, image.clut, uint16_t(image.uv[0] + u), uint16_t(image.uv[1] + v));
+                all = w == 0 || (w & 0x8000u) != 0;
+            }
+        out.push_back(all ? 1 : 0);
+    }
+    return out;
+}
+
 }  // namespace morvek_pc::morvek2::native::render::sprites

@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "assets/result.h"
 #include "assets/texture/vram.h"
@@ -68,5 +69,10 @@ private:
 // images, and the stage's alone lacks the HUD, shadow and particle art.
 morvek_assets::texture::Vram with_sprite_texels(const morvek_assets::texture::Vram& stage,
                                                 const morvek_assets::texture::Vram& sprites);
+
+// Of each image, 1 when every texel it draws from `vram` (each word not 0)
+// has the semi-transparency bit, so that a blended face showing it leaves
+// the opaque pass nothing to draw; 0 for an empty image.
+std::vector<uint8_t> semi_transparent(std::span<const Image> images, const morvek_assets::texture::Vram& vram);
 
 }  // namespace morvek_pc::morvek2::native::render::sprites

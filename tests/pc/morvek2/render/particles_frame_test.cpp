@@ -136,4 +136,72 @@ TEST_F(GlMorvek2ParticlesFrame, AdditiveSubtractiveAndBloodSpritesOverAFloor) {
     EXPECT_EQ(stray, 0u);
 }
 
+// Fading pools, the additive and subtractive quads the simulation makes
+// of them, lying on the floor. Their image's texels all blend, so the
+// renderer draws them only in their blended pass; the picture is the one
+// drawn through both passes.
+TEST_F(GlMorvek2ParticlesFrame, FadingPoolsDrawnOnlyInTheirBlendedPassKeepTheirPixels) {
+    const auto vram = particles_vram();
+    const auto parts = floor_part();
+    morvek_pc::settings::Graphics graphics = morvek_pc::settings::presets::preset(0);
+    graphics.asset_pack = false;
+    graphics.smooth_models = false;
+    graphics.model_detail = 0;
+    graphics.blood.retain_original = false;
+    auto meshes = render::build(vram, render::sources("map1/props", parts, 1), graphics);
+    ASSERT_TRUE(meshes.ok()) << meshes.error();
+    LitFrame frame(adapter(), {320, 240}, vram);
+    frame.renderer.bind_meshes(*meshes);
+    const auto tables = effect_tables();
+    const std::vector<uint8_t> semi = render::sprites::semi_transparent(tables.effects, vram);
+    ASSERT_EQ(semi, (std::vector<uint8_t>{1, 1, 1, 1}));
+
+    // A fading pool's pair at (-400, 600, 3000), screen x 95 to 145; its
+    // subtractive half alone at (400, 600, 3000), screen x 175 to 225.
+    fx::Frame effects;
+    for (const int32_t x : {-400, 400}) {
+        fx::surface::Quad pool;
+        pool.mark = fx::surface::Mark::Pool;
+        pool.sprite = 2;
+        pool.position = {x, 600, 3000};
+        pool.corners = {{{-250, 0, -250}, {250, 0, -250}, {-250, 0, 250}, {250, 0, 250}}};
+        pool.colour = {128, 128, 128};
+        fx::surface::Quad::blood(pool, 100, effects.quads);
+    }
+    ASSERT_EQ(effects.quads.size(), 4u);
+    effects.quads.erase(effects.quads.begin() + 2);  // the right pool's additive half
+    ASSERT_EQ(effects.quads[2].blend, fx::surface::Blend::Mode3);
+
+    const morvek_core::scene::Scene scene;
+    const auto drawn = [&](std::span<const uint8_t> known, std::vector<morvek_pc::renderer::Range>& solid) {
+        render::Builder b;
+        EXPECT_TRUE(b.scenery_placement(*meshes, {parts, nullptr}, morvek_test::synthetic_math(), {.model = 0}).ok());
+        EXPECT_TRUE(b.particles({scene, tables, effects, b.camera, known}, graphics, 1.0f, true).ok());
+        EXPECT_EQ(b.surfaces.size(), 3u);
+        auto scenery = frame.renderer.upload(b.scenery);
+        auto mesh =
+            frame.renderer.upload_effects(morvek_pc::render_effects::surface_geometry_into(std::move(b.surfaces), {}));
+        solid = mesh.solid;
+        return frame.draw(morvek_test::stage_camera(320.0f / 240.0f), {{&scenery}, {}, {}}, &mesh);
+    };
+    std::vector<morvek_pc::renderer::Range> both_passes, blended_pass;
+    const Pixels before = drawn({}, both_passes);
+    const Pixels after = drawn(semi, blended_pass);
+    after.write_png("morvek2_fading_pool");
+    EXPECT_EQ(both_passes, (std::vector<morvek_pc::renderer::Range>{{0, 18}}));
+    EXPECT_TRUE(blended_pass.empty());
+
+    // The subtractive half darkens the floor; the whole pair leaves it as
+    // it was.
+    EXPECT_LT(brightness(after.rgba(200, 180)), brightness(after.rgba(260, 180)) - 60)
+        << int(after.rgba(200, 180)[0]) << " " << int(after.rgba(260, 180)[0]);
+    EXPECT_NEAR(brightness(after.rgba(120, 180)), brightness(after.rgba(60, 180)), 12);
+    int worst = 0;
+    for (uint32_t y = 0; y < 240; ++y)
+        for (uint32_t x = 0; x < 320; ++x)
+            for (size_t c = 0; c < 4; ++c)
+                worst = std::max(worst, std::abs(int(after.rgba(x, y)[c]) - int(before.rgba(x, y)[c])));
+    EXPECT_LE(worst, 1);
+}
+
 }  // namespace

@@ -66,8 +66,10 @@ struct ParticleFrame {
     Matrix camera;  // the game's, at the origin looking along +z
     morvek_pc::settings::Graphics graphics;
 
+    std::vector<uint8_t> semi_effects, semi_items;
+
     morvek_assets::Status draw(render::Builder& b, float blend = 1.0f, bool reproject = true) const {
-        return b.particles({scene, sprites, effects, camera}, graphics, blend, reproject);
+        return b.particles({scene, sprites, effects, camera, semi_effects, semi_items}, graphics, blend, reproject);
     }
     std::vector<Surface> drawn(float blend = 1.0f, bool reproject = true) const {
         render::Builder b;
@@ -319,6 +321,53 @@ TEST(Morvek2Particles, PoolsFollowTheirBloodStyles) {
         if (s.empty()) continue;
         EXPECT_EQ(s[0].blend, c.mode) << c.name;
         EXPECT_EQ(s[0].vertices[0].flags & (rm::STAIN | rm::ALPHA | rm::BLOOD_HD), c.flags) << c.name;
+    }
+}
+
+// A fading pool is an additive and a subtractive quad; when its image's
+// texels all blend, each is marked to blend throughout, so the renderer
+// draws it in its blended pass only. Image 3 of the effect table blends
+// throughout, image 4 does not; the item table's image 3 does.
+TEST(Morvek2Particles, BlendedPoolsOfImagesThatBlendThroughoutBlendAll) {
+    using B = fx::surface::Blend;
+    using M = fx::surface::Mark;
+    struct Case {
+        const char* name;
+        M mark;
+        B blend;
+        uint8_t image;
+        bool secondary;
+        Style style;
+        bool tables;
+        uint32_t flags;  // of ALPHA, BLEND_ALL
+    };
+    constexpr auto O = Style::Original, H = Style::OriginalHd;
+    for (const auto& c : std::vector<Case>{
+             {"additive pool", M::Pool, B::Mode2, 3, false, O, true, rm::BLEND_ALL},
+             {"subtractive ground pool", M::Splat, B::Mode3, 3, false, O, true, rm::BLEND_ALL},
+             {"a solid texel in its image", M::Pool, B::Mode2, 4, false, O, true, 0},
+             {"from the item table", M::Splat, B::Mode2, 3, true, O, true, rm::BLEND_ALL},
+             {"tables unknown", M::Pool, B::Mode2, 3, false, O, false, 0},
+             {"image past the table", M::Pool, B::Mode2, 30, false, O, true, 0},
+             {"opaque pool", M::Pool, B::Mode1, 3, false, O, true, rm::ALPHA},
+             {"HD pool", M::Pool, B::Mode2, 3, false, H, true, 0},
+             {"not a pool", M::Soak, B::Mode2, 3, false, O, true, 0},
+         }) {
+        ParticleFrame f;
+        f.graphics.blood.death = c.style;
+        f.graphics.blood.ground = c.style;
+        f.graphics.blood.retain_original = false;
+        if (c.tables) {
+            f.semi_effects = {0, 0, 0, 1, 0};
+            f.semi_items = {0, 0, 0, 1};
+        }
+        auto quad = lying_quad({0, 1000, 5000}, c.image, c.mark, c.blend);
+        quad.secondary = c.secondary;
+        f.effects.quads = {quad};
+        const auto s = f.drawn();
+        ASSERT_EQ(s.size(), 1u) << c.name;
+        for (const auto& v : s[0].vertices)
+            EXPECT_EQ(v.flags & (rm::ALPHA | rm::BLEND_ALL), c.flags) << c.name;
     }
 }
 

@@ -114,6 +114,42 @@ TEST(Morvek2SpriteTexels, TheStagesImageKeepsItsWordsAndTakesTheSpritesWhereItHa
     EXPECT_EQ(render::sprites::with_sprite_texels(stage, short_sprites).pixels[336], 0);
 }
 
+// Which images leave the opaque pass nothing: every drawn texel blends,
+// empty words aside; one solid texel, through the palette too, keeps it.
+TEST(Morvek2SpriteTexels, AnImageBlendsThroughoutOnlyWhenEveryWordItDrawsHasTheBlendBit) {
+    constexpr uint16_t kSemi = 0x8000;
+    std::vector<uint16_t> semi(16 * 16, uint16_t(kSemi | 0x0421));
+    std::vector<uint16_t> holed = semi;
+    for (size_t i = 0; i < 16; ++i) holed[i * 17] = 0;  // empty words are not drawn
+    std::vector<uint16_t> one_solid = semi;
+    one_solid[15 * 16 + 15] = 0x0421;  // its last texel
+    // A 4-bit page at x = 384 whose indices (1 and 2) name palette entries
+    // at row 256: entry 1 blends, entry 2 does not.
+    std::vector<uint16_t> indices(4 * 16, 0x1111);
+    std::vector<uint16_t> mixed = indices;
+    mixed[4 * 15 + 3] = 0x2111;
+    const auto vram = morvek_test::vram_with({{.x = 320, .y = 0, .width = 16, .height = 16, .words = semi},
+                                              {.x = 336, .y = 0, .width = 16, .height = 16, .words = holed},
+                                              {.x = 320, .y = 16, .width = 16, .height = 16, .words = one_solid},
+                                              {.x = 384, .y = 0, .width = 4, .height = 16, .words = indices},
+                                              {.x = 388, .y = 0, .width = 4, .height = 16, .words = mixed},
+                                              {.x = 0, .y = 256, .width = 16, .height = 1,
+                                               .words = {0, uint16_t(kSemi | 0x7C00), 0x7C00, 0, 0, 0, 0, 0, 0, 0,
+                                                         0, 0, 0, 0, 0, 0}}});
+    constexpr uint16_t kPalette = 256 << 6;
+    const std::vector<Image> images = {
+        kLeftSprite,
+        kRightSprite,
+        kBelowSprite,
+        {.page = kBoundPage, .clut = 0, .uv = {0, 16}, .width = 15, .height = 16},  // short of the solid texel
+        {.page = 0x006, .clut = kPalette, .uv = {0, 0}, .width = 16, .height = 16},
+        {.page = 0x006, .clut = kPalette, .uv = {16, 0}, .width = 16, .height = 16},
+        {.page = kBoundPage, .clut = 0, .uv = {0, 0}, .width = 0, .height = 16},
+    };
+    EXPECT_EQ(render::sprites::semi_transparent(images, vram), (std::vector<uint8_t>{1, 1, 0, 1, 1, 0, 0}));
+    EXPECT_TRUE(render::sprites::semi_transparent({}, vram).empty());
+}
+
 TEST(Morvek2SpriteBindings, HdBloodStainsBindTheirOwnMaterialOnce) {
     SpriteMaterials g;
     const std::vector<Image> images{kLeftSprite};
