@@ -19,7 +19,8 @@
 //     build/release/bin/morvek-pc render-m2-jp /tmp/kit2/morvek2.cue /tmp/kit2/frame.png --sequence 9
 //
 // OUT_DIR is made when missing; an existing folder must be empty or hold
-// only what an earlier run wrote.
+// only what earlier runs wrote: the two kits' files have names of their
+// own, so both kits may share one folder, as scripts/play-kit2 reads them.
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -36,7 +37,7 @@ constexpr const char* kUsage =
     "usage: kit_disc [--morvek2 | --morvek2-sandbox] OUT_DIR\n"
     "Writes the synthetic mission kit's disc (dravel.cue, dravel.bin), the supported-build.json that verifies\n"
     "it, a sample input file (run.txt) and the trace-digest input (trace.txt) into OUT_DIR, made when\n"
-    "missing. An existing OUT_DIR must be empty or hold only these files.\n"
+    "missing. An existing OUT_DIR must be empty or hold only the kits' files: both kits may share one.\n"
     "With --morvek2 it writes the second game's kit instead: morvek2.cue, morvek2.bin, the\n"
     "morvek2-supported-build.json that verifies them and fight.txt, an input that wins sequence 28 by a\n"
     "fight. To play it:\n"
@@ -68,7 +69,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path folder = argv[expected - 1];
-    const std::set<std::string>& written = morvek2 ? kMorvek2Written : kWritten;
     std::error_code error;
     if (std::filesystem::exists(folder, error)) {
         if (!std::filesystem::is_directory(folder, error)) {
@@ -76,9 +76,10 @@ int main(int argc, char** argv) {
             return 1;
         }
         for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-            if (!written.contains(entry.path().filename().string())) {
+            if (const std::string name = entry.path().filename().string();
+                !kWritten.contains(name) && !kMorvek2Written.contains(name)) {
                 std::fprintf(stderr, "%s: the folder holds other files (%s); give an empty or new folder\n",
-                             folder.string().c_str(), entry.path().filename().string().c_str());
+                             folder.string().c_str(), name.c_str());
                 return 1;
             }
     }
