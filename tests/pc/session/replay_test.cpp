@@ -439,7 +439,7 @@ TEST(ReplayCommand, StopsWhereTheMissionEndsAndSaysHow) {
 }
 
 // The kit's own tool, as the README runs it: usage on request, and never
-// into a folder of someone else's files.
+// into a folder of someone else's files; the two kits may share one.
 TEST(KitDiscTool, UsageAndFoldersItDidNotWrite) {
     const fs::path tool = morvek_test::program().parent_path() / "kit_disc";
     ASSERT_TRUE(fs::exists(tool)) << "build the kit_disc target beside the tests";
@@ -473,7 +473,16 @@ TEST(KitDiscTool, UsageAndFoldersItDidNotWrite) {
     EXPECT_EQ(morvek2.status, 0) << morvek2.err;
     EXPECT_EQ(morvek_test::folder_names(second),
               (std::vector<std::string>{"fight.txt", "morvek2-supported-build.json", "morvek2.bin", "morvek2.cue"}));
-    EXPECT_EQ(morvek_test::run({tool.string(), "--morvek2", kit.string()}).status, 1);
+
+    // Both kits in one folder, as scripts/play-kit2 reads them: each kit's
+    // files have names of their own.
+    const auto both = morvek_test::run({tool.string(), "--morvek2", kit.string()});
+    EXPECT_EQ(both.status, 0) << both.err;
+    EXPECT_EQ(morvek_test::folder_names(kit),
+              (std::vector<std::string>{"dravel.bin", "dravel.cue", "fight.txt", "morvek2-supported-build.json",
+                                        "morvek2.bin", "morvek2.cue", "run.txt", "supported-build.json",
+                                        "trace.txt"}));
+    EXPECT_EQ(morvek_test::run({tool.string(), kit.string()}).status, 0);
 }
 
 TEST(ReplayCommand, CaptureOptions) {
