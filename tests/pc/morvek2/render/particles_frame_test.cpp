@@ -71,13 +71,19 @@ fx::sprites::Drawing effect_sprite(morvek_core::math::Vector3<int32_t> at, uint8
 
 int brightness(const std::array<uint8_t, 4>& p) { return int(p[0]) + p[1] + p[2]; }
 
-TEST_F(GlMorvek2ParticlesFrame, AdditiveSubtractiveAndBloodSpritesOverAFloor) {
-    const auto vram = particles_vram();
-    const auto parts = floor_part();
+// The Original preset with the disc's own pictures and models, unsmoothed.
+morvek_pc::settings::Graphics plain_original() {
     morvek_pc::settings::Graphics graphics = morvek_pc::settings::presets::preset(0);
     graphics.asset_pack = false;
     graphics.smooth_models = false;
     graphics.model_detail = 0;
+    return graphics;
+}
+
+TEST_F(GlMorvek2ParticlesFrame, AdditiveSubtractiveAndBloodSpritesOverAFloor) {
+    const auto vram = particles_vram();
+    const auto parts = floor_part();
+    morvek_pc::settings::Graphics graphics = plain_original();
     graphics.blood.hit = morvek_pc::settings::blood::Style::Modern;
     auto meshes = render::build(vram, render::sources("map1/props", parts, 1), graphics);
     ASSERT_TRUE(meshes.ok()) << meshes.error();
@@ -143,10 +149,7 @@ TEST_F(GlMorvek2ParticlesFrame, AdditiveSubtractiveAndBloodSpritesOverAFloor) {
 TEST_F(GlMorvek2ParticlesFrame, FadingPoolsDrawnOnlyInTheirBlendedPassKeepTheirPixels) {
     const auto vram = particles_vram();
     const auto parts = floor_part();
-    morvek_pc::settings::Graphics graphics = morvek_pc::settings::presets::preset(0);
-    graphics.asset_pack = false;
-    graphics.smooth_models = false;
-    graphics.model_detail = 0;
+    morvek_pc::settings::Graphics graphics = plain_original();
     graphics.blood.retain_original = false;
     auto meshes = render::build(vram, render::sources("map1/props", parts, 1), graphics);
     ASSERT_TRUE(meshes.ok()) << meshes.error();
