@@ -234,8 +234,9 @@ TEST(ShiftJis, EncodesAsPythonWhereTheStandardsAgree) {
         EXPECT_EQ(hex(got.bytes), want[i]) << text;
         // The Standard's round trip: the yen sign and overline come back as
         // the ASCII bytes' characters.
-        if (text.find("\u00a5") == std::string::npos && text.find("\u203e") == std::string::npos)
+        if (text.find("\u00a5") == std::string::npos && text.find("\u203e") == std::string::npos) {
             EXPECT_EQ(shift_jis::decode(got.bytes), text);
+        }
     }
 }
 

@@ -1180,7 +1180,9 @@ TEST(FrameWriter, AStampedListCopiesAnElementUnreadOnlyWhileItsStampHolds) {
             frames.next();
             list[2].c += 1;
             frames.memo.value(list);
-            if (!c.copied || verify) EXPECT_EQ(frames.frame.bytes, codec::encode(list)) << what << ", the frame after";
+            if (!c.copied || verify) {
+                EXPECT_EQ(frames.frame.bytes, codec::encode(list)) << what << ", the frame after";
+            }
         }
     }
 }

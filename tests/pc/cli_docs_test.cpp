@@ -167,8 +167,9 @@ TEST(Docs, EveryLinkLeadsToAPageAndHeadingThatExist) {
             SCOPED_TRACE(page.filename().string() + " links to " + target);
             EXPECT_TRUE(fs::exists(linked));
             if (!fs::exists(linked)) continue;
-            if (hash != std::string::npos && linked.extension() == ".md")
+            if (hash != std::string::npos && linked.extension() == ".md") {
                 EXPECT_TRUE(anchors_in(morvek_test::read_text(linked)).contains(target.substr(hash + 1)));
+            }
         }
     }
 }

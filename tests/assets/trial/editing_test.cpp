@@ -124,7 +124,9 @@ TEST(TrialEditing, EveryMessageFromItsCase) {
         const Mission before = m;
         const std::string got = text(c.edit(m));
         EXPECT_EQ(got, c.expected) << c.what;
-        if (got != "ok") EXPECT_EQ(m, before) << c.what;
+        if (got != "ok") {
+            EXPECT_EQ(m, before) << c.what;
+        }
     }
 }
 

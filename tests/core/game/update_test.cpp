@@ -278,7 +278,9 @@ TEST(PacketCount, UncountedUpdatesChangeNothingButTheCount) {
             for (Game* g : {&plain, &counting}) {
                 const auto moved = g->begin_recorded_update(pad, step);
                 ASSERT_TRUE(moved.ok()) << n << ": " << moved.error();
-                if (*moved) ASSERT_TRUE(ran(g->finish_recorded_update(step != drawing::Step::Skipped))) << n;
+                if (*moved) {
+                    ASSERT_TRUE(ran(g->finish_recorded_update(step != drawing::Step::Skipped))) << n;
+                }
             }
             if (const auto field = differs_beyond_the_count(plain, counting)) FAIL() << *field << " at update " << n;
             for (const uint8_t byte : codec::encode(counting.drawing.bytes)) digest = (digest ^ byte) * 0x100000001B3u;
@@ -316,7 +318,9 @@ TEST(PacketCount, ASaveOnAnUncountedUpdateContinuesAsIfNeverStopped) {
         ASSERT_TRUE(ran(restored.step(0)));
         ASSERT_EQ(restored.drawing.bytes, game.drawing.bytes) << n;
         ASSERT_EQ(restored.drawing.sampled, game.drawing.sampled) << n;
-        if (n % 19 == 0 || n == 94) ASSERT_EQ(codec::encode(restored), codec::encode(game)) << n;
+        if (n % 19 == 0 || n == 94) {
+            ASSERT_EQ(codec::encode(restored), codec::encode(game)) << n;
+        }
     }
 }
 

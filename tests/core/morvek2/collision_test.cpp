@@ -614,7 +614,9 @@ TEST(Morvek2Collision, ComputeOverASceneMatchesTheLookupOfItsFrames) {
             scene.models[chain[link]].set_local(m);
         }
         Collision walked = table;
-        if (c.missing) ASSERT_TRUE(walked.insert(scene.models.size() + 4).ok());
+        if (c.missing) {
+            ASSERT_TRUE(walked.insert(scene.models.size() + 4).ok());
+        }
         Collision looked = walked;
         scene::Scene by_lookup = scene;
         const Status over_scene = walked.compute(scene);

@@ -76,7 +76,9 @@ TEST(KitSound, EverySoundTheTraceFightAsksForIsHeard) {
              ++i) {
             const auto moved = game->begin_update(run.buttons, morvek_core::drawing::Step::Normal, false);
             ASSERT_TRUE(moved.ok()) << moved.error();
-            if (*moved) ASSERT_TRUE(game->finish_recorded_update(true).ok());
+            if (*moved) {
+                ASSERT_TRUE(game->finish_recorded_update(true).ok());
+            }
             // The requests the window sends, as it gathers them.
             std::vector<morvek_core::effects::Sound> extra;
             for (const auto* sound : visuals::death::blood::sounds(game->effects, nullptr)) extra.push_back(*sound);

@@ -230,7 +230,9 @@ TEST(OutputStream, UpdateDelayIsAnUpdateOfGameTime) {
         SCOPED_TRACE(testing::Message() << c.rate << " " << c.percent << " " << c.factor);
         const std::optional<Delay> delay = update_delay(c.rate, c.percent, c.factor);
         ASSERT_EQ(delay.has_value(), c.frames.has_value());
-        if (delay) EXPECT_EQ(delay->frames, *c.frames);
+        if (delay) {
+            EXPECT_EQ(delay->frames, *c.frames);
+        }
     }
 }
 

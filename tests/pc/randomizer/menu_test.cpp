@@ -378,7 +378,7 @@ TEST(RandomizerWindow, TheArrowsWalkThePagesWidgets) {
     ImGuiIO& io = rig.gui.io();
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     // The keys as the SDL back end maps them.
-    for (const auto [key, code] : {std::pair{ImGuiKey_DownArrow, SDL_SCANCODE_DOWN}, {ImGuiKey_UpArrow, SDL_SCANCODE_UP},
+    for (const auto& [key, code] : {std::pair{ImGuiKey_DownArrow, SDL_SCANCODE_DOWN}, {ImGuiKey_UpArrow, SDL_SCANCODE_UP},
                                    {ImGuiKey_Space, SDL_SCANCODE_SPACE}, {ImGuiKey_Enter, SDL_SCANCODE_RETURN},
                                    {ImGuiKey_Escape, SDL_SCANCODE_ESCAPE}, {ImGuiKey_Tab, SDL_SCANCODE_TAB}})
         io.KeyMap[key] = code;

@@ -29,7 +29,9 @@ TEST(HudLayout, TheStepIsTheLargestWholeOneTheWidthHolds) {
             EXPECT_FLOAT_EQ(layout.unit, float(c.height) / 240.0f) << c.name;
             // The design's 320 lines across and 240 down fit the target.
             EXPECT_LE(160.0f * layout.step, float(c.width) / 2.0f + 0.01f) << c.name;
-            if (!layout.from_edges) EXPECT_LE(120.0f * layout.step, float(c.height) / 2.0f) << c.name;
+            if (!layout.from_edges) {
+                EXPECT_LE(120.0f * layout.step, float(c.height) / 2.0f) << c.name;
+            }
         }
     }
     // Under one pixel per line the design is fitted, not stepped.

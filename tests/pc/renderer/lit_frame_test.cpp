@@ -651,8 +651,9 @@ TEST_F(GlLitFrame, AReplacedFloorComesOutAsTheFullPathDrawsIt) {
         EXPECT_EQ(drawn.bytes, frame.draw(camera, {{&scenery}, {}, {}}).bytes);
         // The weather's own entry lights plain scenery as the general one
         // does not.
-        if (!frame.renderer.pipelines.scenery_weather)
+        if (!frame.renderer.pipelines.scenery_weather) {
             EXPECT_EQ(drawn.bytes, frame.draw(camera, {{&general}, {}, {}}).bytes);
+        }
         EXPECT_NE(drawn.bytes, frame.draw(camera, {}).bytes) << "the floor shows";
         if (std::string_view(name) == "defaults") drawn.write_png("lit_frame_replaced_floor");
     }

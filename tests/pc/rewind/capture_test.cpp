@@ -1176,8 +1176,12 @@ TEST(VramWords, EachWriterRenewsTheBandsItWrites) {
                                              before.pixels.begin() + from);
             const bool renewed = vram.pixels.stamps().bands()[band] != stamps[band];
             wrote = wrote || changed;
-            if (changed) EXPECT_TRUE(renewed) << "band " << band << " changed under its old stamp";
-            if (!may[band]) EXPECT_FALSE(renewed) << "band " << band << " lies outside the write";
+            if (changed) {
+                EXPECT_TRUE(renewed) << "band " << band << " changed under its old stamp";
+            }
+            if (!may[band]) {
+                EXPECT_FALSE(renewed) << "band " << band << " lies outside the write";
+            }
         }
         EXPECT_TRUE(wrote);
     }
@@ -1273,7 +1277,9 @@ TEST(RewindRecorder, AnUnchangedBandsFormIsItsWordsForm) {
                     const Snapshot made = recorder.finish().value();
                     EXPECT_EQ(made.bytes().value(), want) << band << " " << shift << " " << long_ones << " " << frame;
                     // From the second frame on, every band is a form.
-                    if (frame > 0) EXPECT_FALSE(resources(made).empty());
+                    if (frame > 0) {
+                        EXPECT_FALSE(resources(made).empty());
+                    }
                 }
             }
         }

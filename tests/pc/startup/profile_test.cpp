@@ -65,7 +65,9 @@ void expect_same_files(const morvek_assets::game::BuildProfile& got, const morve
         EXPECT_EQ(g->sha256, w->sha256);
     }
     ASSERT_EQ(got.trial_exe.has_value(), want.trial_exe.has_value());
-    if (got.trial_exe) EXPECT_EQ(got.trial_exe->sha256, want.trial_exe->sha256);
+    if (got.trial_exe) {
+        EXPECT_EQ(got.trial_exe->sha256, want.trial_exe->sha256);
+    }
 }
 
 TEST(ProfileCommand, TheMainKitPlaysAfterItsProfileIsSaved) {

@@ -733,10 +733,11 @@ TEST(TrialWindow, TheMissionsAndSettingsNotesWrapInsideTheWindow) {
             EXPECT_LE(window->ContentSize.x, window->ContentRegionRect.GetWidth() + 0.5f)
                 << "tab " << int(tab) << ", " << window->Name;
         for (int n = 0; n < g.Tables.GetMapSize(); ++n)
-            if (const ImGuiTable* table = g.Tables.TryGetMapData(n); table && table->OuterWindow == w.window())
+            if (const ImGuiTable* table = g.Tables.TryGetMapData(n); table && table->OuterWindow == w.window()) {
                 for (int c = 0; c < table->ColumnsCount; ++c)
                     EXPECT_LE(table->Columns[c].ContentMaxXUnfrozen, table->Columns[c].ClipRect.Max.x + 0.5f)
                         << "tab " << int(tab) << ", column " << c;
+            }
     }
 }
 

@@ -914,7 +914,9 @@ TEST_F(KitView, DISABLED_AChangeWhileTheSetIsMadeInsideXvfb) {
         for (int frames = 0; v.renderer.configuring() && frames < 2000; ++frames) {
             const auto drawn = v.draw(game(), playing_, debug_);
             ASSERT_TRUE(drawn) << drawn.error();
-            if (v.renderer.configuring()) EXPECT_EQ(v.renderer.graphics, before);
+            if (v.renderer.configuring()) {
+                EXPECT_EQ(v.renderer.graphics, before);
+            }
         }
         EXPECT_FALSE(v.renderer.configuring());
         EXPECT_EQ(v.renderer.graphics, s.graphics);

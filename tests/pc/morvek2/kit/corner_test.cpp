@@ -305,7 +305,9 @@ TEST(Morvek2KitCorner, AShimmyEndsAtEachEndOfTheLedgeAndFallsToTheFloor) {
         for (int update = 0; update < 100 && a.state.value() == m2::actor::State::Ledge; ++update) {
             last_x = a.position.x;
             ASSERT_TRUE(session.step(c.key).ok());
-            if (a.state.value() == m2::actor::State::Ledge) EXPECT_EQ(a.position.y, hanging);
+            if (a.state.value() == m2::actor::State::Ledge) {
+                EXPECT_EQ(a.position.y, hanging);
+            }
         }
         ASSERT_NE(a.state.value(), m2::actor::State::Ledge) << "still hanging at x " << a.position.x;
         EXPECT_LE(std::abs(last_x - c.end), morvek_test::kKitShimmySpeed) << "let go at x " << last_x;

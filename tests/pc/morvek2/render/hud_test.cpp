@@ -317,7 +317,9 @@ TEST(Morvek2Hud, TheHudFitsAndItsDigitsReadAtEverySize) {
         for (const size_t digit : {1u, 2u, 5u, 8u}) {
             const Extent glyph = extent_of(b.surfaces[digit]);
             const float tall = (glyph.bottom - glyph.top) * layout.unit;
-            if (c.readable) EXPECT_GE(tall, 16.0f) << name;
+            if (c.readable) {
+                EXPECT_GE(tall, 16.0f) << name;
+            }
             // Pixel edges, from the target's top left.
             for (const float edge : {glyph.top, glyph.bottom}) {
                 const float row = edge * layout.unit + float(c.size.height) / 2;
