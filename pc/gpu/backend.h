@@ -107,6 +107,7 @@ struct RenderPipelineObject : Object {
     std::string vertex_entry;
     std::vector<VertexBufferLayout> buffers;
     PrimitiveTopology topology = PrimitiveTopology::TriangleList;
+    CullMode cull_mode = CullMode::None;
     std::optional<DepthStencilState> depth_stencil;
     MultisampleState multisample;
     std::shared_ptr<ShaderModuleObject> fragment_module;

@@ -593,6 +593,7 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
     pipeline->vertex_entry = d.vertex.entry_point;
     pipeline->buffers = d.vertex.buffers;
     pipeline->topology = d.topology;
+    pipeline->cull_mode = d.cull_mode;
     pipeline->depth_stencil = d.depth_stencil;
     pipeline->multisample = d.multisample;
 

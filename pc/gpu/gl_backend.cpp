@@ -664,6 +664,7 @@ void Backend::create_render_pipeline(RenderPipelineObject& p) {
         case PrimitiveTopology::TriangleStrip: n->mode = GL_TRIANGLE_STRIP; break;
         case PrimitiveTopology::LineList: n->mode = GL_LINES; break;
     }
+    n->cull_back = p.cull_mode == CullMode::Back;
     for (const auto& target : p.targets) {
         BlendTarget t;
         t.mask = target.write_mask;
@@ -1116,6 +1117,13 @@ private:
                 glDepthMask(n.depth_write ? GL_TRUE : GL_FALSE);
             } else {
                 glDisable(GL_DEPTH_TEST);
+            }
+            // The context's front faces are clockwise (see gl_context).
+            if (n.cull_back) {
+                glEnable(GL_CULL_FACE);
+                glCullFace(GL_BACK);
+            } else {
+                glDisable(GL_CULL_FACE);
             }
             if (n.bias_constant != 0.0f || n.bias_slope != 0.0f) {
                 glEnable(GL_POLYGON_OFFSET_FILL);

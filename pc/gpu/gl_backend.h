@@ -182,6 +182,7 @@ struct RenderPipeline final : Native {
     std::shared_ptr<Program> program;
     GLuint vao = 0;
     GLenum mode = GL_TRIANGLES;
+    bool cull_back = false;
     std::vector<BlendTarget> targets;
     bool depth_test = false;
     GLenum depth_func = GL_ALWAYS;

@@ -6,7 +6,8 @@
 // Conventions that hold on every backend:
 // - Clip depth runs 0 to 1; row 0 of every texture is the top of the picture,
 //   and framebuffer coordinates (gl_FragCoord, viewports, scissors) run down
-//   it. Front faces are clockwise as seen in the picture; nothing is culled.
+//   it. Front faces are clockwise as seen in the picture; nothing is culled
+//   unless a pipeline culls back faces.
 // - Every buffer and texture starts as zero bytes.
 // - Encoders record; `Queue::submit` runs the recorded commands in order, so
 //   a queue write lands before the commands of the next submission.
@@ -443,6 +444,8 @@ struct VertexBufferLayout {
 
 enum class PrimitiveTopology : uint8_t { TriangleList, TriangleStrip, LineList };
 
+enum class CullMode : uint8_t { None, Back };
+
 enum class BlendFactor : uint8_t {
     Zero,
     One,
@@ -679,6 +682,7 @@ struct RenderPipelineDescriptor {
     PipelineLayout layout;
     VertexState vertex;
     PrimitiveTopology topology = PrimitiveTopology::TriangleList;
+    CullMode cull_mode = CullMode::None;
     std::optional<DepthStencilState> depth_stencil;
     MultisampleState multisample;
     std::optional<FragmentState> fragment;

@@ -62,23 +62,33 @@ const gpu::RenderPipeline* narrower(const Mesh& mesh, const materials::Materials
     return nullptr;
 }
 
+// The member that culls back faces when the mesh has none that shows (and
+// the set has that member), else `both`.
+const gpu::RenderPipeline& sided(const Mesh& mesh, const gpu::RenderPipeline& both, const gpu::RenderPipeline& culled) {
+    return (mesh.flags & pipelines::kTwoSidedFlags) == 0 && culled ? culled : both;
+}
+
 // Whole with `scenery`, or batch by batch when the weather pipeline exists
 // (plain class 0 with it); any other mesh whole with `opaque`. The wet
 // path has drawn the batched ones already. Plain scenery without pack
 // materials takes `scenery_plain` instead of `scenery`, and scenery whose
 // materials all read replaced images `scenery_replaced`; a mesh with no
 // flag outside `kModelFlags` (a body) `model_plain` instead of `opaque`.
+// Each of those but `opaque` culls back faces when no face of the mesh is
+// double-sided or on the screen.
 void draw_meshes(gpu::RenderPass& pass, const pipelines::Pipelines& p, const materials::Materials& m,
                  const std::vector<Mesh*>& meshes, bool skip_batched = false) {
     for (const Mesh* mesh : meshes) {
         if (!mesh || mesh->count == 0 || (skip_batched && mesh->batched)) continue;
         mesh->bind(pass);
-        const gpu::RenderPipeline* narrow =
-            mesh->batched ? narrower(*mesh, m, p.scenery_plain, p.scenery_replaced) : nullptr;
-        const gpu::RenderPipeline& scenery = narrow ? *narrow : p.scenery;
+        const gpu::RenderPipeline& scenery =
+            !mesh->batched                       ? p.scenery
+            : plain_materials(*mesh, m)          ? sided(*mesh, p.scenery_plain, p.scenery_plain_culled)
+            : replaced_materials(*mesh, m)       ? sided(*mesh, p.scenery_replaced, p.scenery_replaced_culled)
+                                                 : sided(*mesh, p.scenery, p.scenery_culled);
         if (!mesh->batched) {
             const bool model = (mesh->flags & ~pipelines::kModelFlags) == 0 && p.model_plain;
-            pass.set_pipeline(model ? p.model_plain : p.opaque);
+            pass.set_pipeline(model ? sided(*mesh, p.model_plain, p.model_plain_culled) : p.opaque);
             mesh->draw(pass, 0, mesh->count);
         } else if (!p.scenery_weather) {
             pass.set_pipeline(scenery);

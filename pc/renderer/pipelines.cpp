@@ -135,18 +135,26 @@ struct Builder {
 
     gpu::RenderPipeline build(const char* entry, std::optional<gpu::BlendState> blend, gpu::CompareFunction compare,
                               bool write, int32_t bias, bool colour = true, const char* label = nullptr,
-                              uint32_t mask = gpu::ColorWrite::All) const {
+                              uint32_t mask = gpu::ColorWrite::All, gpu::CullMode cull = gpu::CullMode::None) const {
         gpu::RenderPipelineDescriptor d;
         d.label = label ? label : entry;
         d.layout = layout;
         d.vertex = {module, "vertex", geometry::vertex_layouts()};
         d.topology = gpu::PrimitiveTopology::TriangleList;
+        d.cull_mode = cull;
         d.depth_stencil = gpu::DepthStencilState{gpu::TextureFormat::Depth32Float, write, compare, {bias, 0.0f}};
         d.multisample = {samples, ~0u};
         gpu::FragmentState fragment{module, entry, {}};
         if (colour) fragment.targets.emplace_back(format, blend, mask);
         d.fragment = std::move(fragment);
         return device.create_render_pipeline(d);
+    }
+
+    // A solid member that culls back faces, labelled "<entry> culled".
+    gpu::RenderPipeline culled(const char* entry) const {
+        const std::string label = std::string(entry) + " culled";
+        return build(entry, std::nullopt, gpu::CompareFunction::Less, true, 0, true, label.c_str(),
+                     gpu::ColorWrite::All, gpu::CullMode::Back);
     }
 };
 
@@ -194,6 +202,10 @@ gpu::RenderPipeline create_member(const gpu::Device& device, gpu::TextureFormat 
         // interface draws in.
         case Member::InterfaceDepth:
             return b.build("interface_depth", std::nullopt, CompareFunction::Always, true, 0, true, nullptr, 0);
+        case Member::ModelPlainCulled: return b.culled("model_plain");
+        case Member::SceneryCulled: return b.culled("scenery");
+        case Member::SceneryPlainCulled: return b.culled("scenery_plain");
+        case Member::SceneryReplacedCulled: return b.culled("scenery_replaced");
     }
     return {};
 }
@@ -205,8 +217,8 @@ Pipelines create(const gpu::Device& device, gpu::TextureFormat format, const gpu
     return std::move(progress.made);
 }
 
-// Fifteen single members and the three blend sets.
-static_assert(Progress::kSteps == 15 + 3 * std::tuple_size_v<BlendSet>);
+// Nineteen single members and the three blend sets.
+static_assert(Progress::kSteps == 19 + 3 * std::tuple_size_v<BlendSet>);
 
 void Progress::step() {
     if (done()) return;
@@ -247,6 +259,10 @@ void Progress::step() {
         case 12 + 2 * blends: made.covering_replaced = member(Member::CoveringReplaced); return;
         case 13 + 2 * blends: made.scenery_replaced = member(Member::SceneryReplaced); return;
         case 14 + 3 * blends: made.interface_depth = member(Member::InterfaceDepth); return;
+        case 15 + 3 * blends: made.model_plain_culled = member(Member::ModelPlainCulled); return;
+        case 16 + 3 * blends: made.scenery_culled = member(Member::SceneryCulled); return;
+        case 17 + 3 * blends: made.scenery_plain_culled = member(Member::SceneryPlainCulled); return;
+        case 18 + 3 * blends: made.scenery_replaced_culled = member(Member::SceneryReplacedCulled); return;
         default: return;
     }
 }

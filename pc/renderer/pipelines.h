@@ -92,6 +92,15 @@ struct Pipelines {
     // `scenery` for faces whose materials all read replaced images (the
     // second game's floor): its entry leaves out the texture-memory path.
     gpu::RenderPipeline scenery_replaced;
+    // `model_plain`, `scenery`, `scenery_plain` and `scenery_replaced`
+    // culling back faces, for meshes with no double-sided or screen face,
+    // whose back faces the entries discard anyway: a software rasteriser
+    // would otherwise rasterise them and shade up to the discard (a body's
+    // back half, the floor's blocks from behind).
+    gpu::RenderPipeline model_plain_culled;
+    gpu::RenderPipeline scenery_culled;
+    gpu::RenderPipeline scenery_plain_culled;
+    gpu::RenderPipeline scenery_replaced_culled;
     // The layered set for world effects whose vertices all carry UNLIT, no
     // flag outside `kEffectFlags` and no material (the blood pools, sparks
     // and glows of a fight): their entries leave out the lights, weather,
@@ -107,6 +116,10 @@ struct Pipelines {
 inline constexpr uint32_t kModelFlags = render_mesh::TEXTURED | render_mesh::TRANSLUCENT | render_mesh::BLEND_ALL |
                                        render_mesh::DOUBLE_SIDED | render_mesh::FOG | render_mesh::BAKED_FOG |
                                        render_mesh::UNLIT;
+
+// A mesh carrying none of these draws through a culled member: its back
+// faces' pixels are all discarded (the shader's `prepare_material`).
+inline constexpr uint32_t kTwoSidedFlags = render_mesh::DOUBLE_SIDED | render_mesh::SCREEN;
 
 // The flags the effect set's entries keep (the shader's EFFECT_FLAGS).
 inline constexpr uint32_t kEffectFlags = render_mesh::TEXTURED | render_mesh::TRANSLUCENT | render_mesh::BLEND_ALL |
@@ -135,7 +148,11 @@ enum class Member {
     CoveringReplaced,
     SceneryReplaced,
     Effect,
-    InterfaceDepth
+    InterfaceDepth,
+    ModelPlainCulled,
+    SceneryCulled,
+    SceneryPlainCulled,
+    SceneryReplacedCulled
 };
 gpu::RenderPipeline create_member(const gpu::Device& device, gpu::TextureFormat format,
                                   const gpu::PipelineLayout& layout, const gpu::ShaderModule& module,
@@ -144,7 +161,8 @@ gpu::RenderPipeline create_member(const gpu::Device& device, gpu::TextureFormat 
 // overlay, depth_only, snow_blood, ground_blood, background_plain,
 // scenery_plain, background_replaced, model_plain, covering_opaque,
 // covering_plain, covering_replaced, scenery_replaced, effect,
-// interface_depth.
+// interface_depth, model_plain_culled, scenery_culled, scenery_plain_culled,
+// scenery_replaced_culled.
 Pipelines create(const gpu::Device& device, gpu::TextureFormat format, const gpu::PipelineLayout& layout,
                  const gpu::ShaderModule& module, uint32_t samples, bool weather);
 
@@ -152,7 +170,7 @@ Pipelines create(const gpu::Device& device, gpu::TextureFormat format, const gpu
 // driver that links slowly can spread the links between frames.
 struct Progress {
     // Every member of the set: the single ones and the three blend sets.
-    static constexpr size_t kSteps = 33;
+    static constexpr size_t kSteps = 37;
 
     gpu::Device device;
     gpu::TextureFormat format = gpu::TextureFormat::Rgba8Unorm;

@@ -48,6 +48,7 @@ struct PipelineOptions {
     std::optional<gpu::DepthStencilState> depth;
     uint32_t samples = 1;
     std::vector<gpu::BindGroupLayout> groups;
+    gpu::CullMode cull = gpu::CullMode::None;
 };
 
 class GlBackend : public morvek_test::GlTest {
@@ -64,6 +65,7 @@ protected:
         d.layout = device().create_pipeline_layout({"Test layout", o.groups});
         d.vertex = {module, "vertex", o.buffers};
         d.depth_stencil = o.depth;
+        d.cull_mode = o.cull;
         d.multisample.count = o.samples;
         if (!o.targets.empty()) d.fragment = gpu::FragmentState{module, o.fragment, o.targets};
         return device().create_render_pipeline(d);
@@ -209,6 +211,28 @@ void fragment() { colour = gl_FrontFacing ? vec4(0.0, 1.0, 0.0, 1.0) : vec4(1.0,
         draw(target, facing, vertices);
         EXPECT_TRUE(target.read().near(16, 16, expected)) << name;
     }
+    // Culling back faces drops the counter-clockwise triangle alone, and the
+    // next pipeline of the pass that does not cull draws it again.
+    PipelineOptions culling;
+    culling.cull = gpu::CullMode::Back;
+    const auto culled = pipeline(module(kFacing), culling, "Culling pipeline");
+    for (const auto& [name, vertices, expected] :
+         {std::tuple{"clockwise", clockwise, std::array<uint8_t, 4>{0, 255, 0, 255}},
+          std::tuple{"counter-clockwise", counter, kClear}}) {
+        Target target(device());
+        draw(target, culled, vertices);
+        EXPECT_TRUE(target.read().near(16, 16, expected)) << name << ", culled";
+    }
+    Target target(device());
+    auto back = buffer(counter);
+    render({"Culled, then not", {target.attachment()}, std::nullopt}, [&](gpu::RenderPass& pass) {
+        pass.set_vertex_buffer(0, back);
+        pass.set_pipeline(culled);
+        pass.draw(3);
+        pass.set_pipeline(facing);
+        pass.draw(3);
+    });
+    EXPECT_TRUE(target.read().near(16, 16, {255, 0, 0, 255}));
 }
 
 TEST_F(GlBackend, UnsignedAttributesKeepTheirBits) {

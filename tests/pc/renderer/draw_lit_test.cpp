@@ -65,11 +65,14 @@ std::vector<rm::Vertex> stage_triangles(size_t count, uint32_t flags = rm::SCENE
 
 // Batched scenery goes through the full entry, or the plain one when every
 // material of the mesh shades as none, or the replaced one when every one
-// reads a replaced image.
+// reads a replaced image; each culling back faces or not.
 long scenery_sets(const std::vector<std::string>& commands) {
-    return std::count(commands.begin(), commands.end(), "set pipeline \"scenery\"") +
-           std::count(commands.begin(), commands.end(), "set pipeline \"scenery_plain\"") +
-           std::count(commands.begin(), commands.end(), "set pipeline \"scenery_replaced\"");
+    long n = 0;
+    for (const char* entry : {"scenery", "scenery_plain", "scenery_replaced"})
+        for (const char* culled : {"", " culled"})
+            n += std::count(commands.begin(), commands.end(),
+                            morvek_assets::format("set pipeline \"{}{}\"", entry, culled));
+    return n;
 }
 
 TEST(DrawLit, AnEmptyFrameClearsToTheFogColourAndSubmitsOnce) {
@@ -180,8 +183,9 @@ TEST(DrawLit, MeshesAreDrawnByKindAndHudTrianglesInsideTheScene) {
     ASSERT_NE(after, scene.end());
     EXPECT_EQ(*after, "draw 3 1 3 0");
     EXPECT_EQ(*std::next(after), "set viewport 0 0 64 64");
-    // The untextured stage shades as no material: the plain scenery entry.
-    EXPECT_THAT(scene, Contains("set pipeline \"scenery_plain\""));
+    // The untextured stage shades as no material: the plain scenery entry,
+    // culling back faces as no face is double-sided.
+    EXPECT_THAT(scene, Contains("set pipeline \"scenery_plain culled\""));
     EXPECT_THAT(scene, Contains("draw 6 1 0 0"));
     EXPECT_THAT(scene, Contains("draw 3 1 3 0"));
     EXPECT_EQ(std::count(scene.begin(), scene.end(), "set blend constant 0.5 0.5 0.5 1"), 2);
@@ -204,9 +208,9 @@ TEST(DrawLit, BackgroundsAreDrawnAfterTheStageAndTheCharacters) {
     };
     const size_t background = last("set pipeline \"background_plain\"");
     ASSERT_LT(background, scene.size());
-    EXPECT_LT(last("set pipeline \"scenery_plain\""), background);
+    EXPECT_LT(last("set pipeline \"scenery_plain culled\""), background);
     // The character's own entry, after the one the pass opens with.
-    EXPECT_LT(last("set pipeline \"model_plain\""), background);
+    EXPECT_LT(last("set pipeline \"model_plain culled\""), background);
     EXPECT_TRUE(std::any_of(scene.begin() + long(background), scene.end(),
                             [](const std::string& c) { return c.starts_with("draw "); }));
 }
@@ -292,24 +296,29 @@ TEST(DrawLit, EachMeshTakesTheNarrowestEntryThatDrawsItTheSame) {
         bool untextured_face;
         const char* stage;
         const char* background;
+        uint32_t stage_face = 0;  // a flag of the stage's second face
     };
+    // The stage's faces are one-sided, so its entries cull back faces
+    // unless a face is double-sided.
     const Case cases[] = {
-        {"texture memory as it is", 1, false, "scenery_plain", "background_plain"},
-        {"upscaled", 2, false, "scenery_replaced", "background_replaced"},
-        {"upscaled, one face untextured", 2, true, "scenery", "background_opaque"},
+        {"texture memory as it is", 1, false, "scenery_plain culled", "background_plain"},
+        {"upscaled", 2, false, "scenery_replaced culled", "background_replaced"},
+        {"upscaled, one face untextured", 2, true, "scenery culled", "background_opaque"},
+        {"one face double-sided", 1, true, "scenery_plain", "background_plain", rm::DOUBLE_SIDED},
+        {"upscaled, one face double-sided", 2, true, "scenery", "background_opaque", rm::DOUBLE_SIDED},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Frame f;
         f.configure([&](settings::Graphics& g) { g.upscale = c.upscale; });
-        const auto faces = [&](uint32_t flags) {
+        const auto faces = [&](uint32_t flags, uint32_t second = 0) {
             morvek_test::VertexBuilder b;
             b.page(morvek_test::kCheckerPage, 0).uv({0, 0}, {15, 0}, {0, 15}).flags(flags | rm::TEXTURED);
             b.triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
-            if (c.untextured_face) b.flags(flags).triangle({0, 0, 1}, {1, 0, 1}, {0, 1, 1});
+            if (c.untextured_face) b.flags(flags | second).triangle({0, 0, 1}, {1, 0, 1}, {0, 1, 1});
             return b.build();
         };
-        Mesh stage = f.renderer.upload(faces(rm::SCENERY));
+        Mesh stage = f.renderer.upload(faces(rm::SCENERY, c.stage_face));
         ASSERT_TRUE(stage.batched);
         morvek_pc::render_effects::Geometry sky;
         sky.vertices = faces(rm::SKY | rm::UNLIT);
@@ -331,8 +340,9 @@ TEST(DrawLit, AMeshTakesTheBodysEntryOnlyWithTheBodysFlags) {
         uint32_t flags;
         const char* entry;
     };
+    // A body none of whose faces is double-sided culls back faces.
     const Case cases[] = {
-        {"textured, fogged", rm::TEXTURED | rm::FOG | rm::BAKED_FOG, "model_plain"},
+        {"textured, fogged", rm::TEXTURED | rm::FOG | rm::BAKED_FOG, "model_plain culled"},
         {"double-sided, unlit", rm::DOUBLE_SIDED | rm::UNLIT, "model_plain"},
         {"a stain", rm::TEXTURED | rm::STAIN, "opaque"},
         {"a weapon's metal", rm::TEXTURED | rm::WEAPON_METAL, "opaque"},
@@ -351,8 +361,9 @@ TEST(DrawLit, AMeshTakesTheBodysEntryOnlyWithTheBodysFlags) {
         ASSERT_NE(set, scene.rend());
         EXPECT_TRUE(std::any_of(scene.rbegin(), set, [](const std::string& s) { return s.starts_with("draw "); }));
         // The pass opens with the general entry; only a body sets its own.
-        EXPECT_EQ(std::count(scene.begin(), scene.end(), "set pipeline \"model_plain\""),
-                  std::string_view(c.entry) == "model_plain" ? 1 : 0);
+        EXPECT_EQ(std::count(scene.begin(), scene.end(), "set pipeline \"model_plain\"") +
+                      std::count(scene.begin(), scene.end(), "set pipeline \"model_plain culled\""),
+                  std::string_view(c.entry).starts_with("model_plain") ? 1 : 0);
     }
 }
 

@@ -196,7 +196,8 @@ TEST(ScenePipelines, CreatedInOrderWithTheirLabels) {
                                   "background_opaque covering", "background_plain covering",
                                   "background_replaced covering", "scenery_replaced", "effect_opaque",
                                   "effect_translucent", "effect_translucent", "effect_translucent", "effect_translucent",
-                                  "effect_alpha", "interface_depth"})
+                                  "effect_alpha", "interface_depth", "model_plain culled", "scenery culled",
+                                  "scenery_plain culled", "scenery_replaced culled"})
             expected.push_back(label);
         EXPECT_EQ(pipeline_labels(scene.r.log(), from), expected);
         EXPECT_EQ(set.scenery_weather.has_value(), weather);
@@ -220,6 +221,7 @@ TEST(ScenePipelines, States) {
         int32_t bias;
         std::optional<std::pair<BlendFactor, BlendFactor>> colour;
         BlendOperation operation = BlendOperation::Add;
+        gpu::CullMode cull = gpu::CullMode::None;
     };
     const std::pair kHalf{BlendFactor::Constant, BlendFactor::Constant};
     const std::pair kAdd{BlendFactor::One, BlendFactor::One};
@@ -250,6 +252,15 @@ TEST(ScenePipelines, States) {
          std::nullopt},
         {"interface_depth", &set.interface_depth, "interface_depth", CompareFunction::Always, true, 0, std::nullopt},
     };
+    // The solid members that cull back faces, through the entries of those
+    // that do not.
+    for (const auto& [name, member, entry] :
+         {std::tuple{"model_plain culled", &set.model_plain_culled, "model_plain"},
+          std::tuple{"scenery culled", &set.scenery_culled, "scenery"},
+          std::tuple{"scenery_plain culled", &set.scenery_plain_culled, "scenery_plain"},
+          std::tuple{"scenery_replaced culled", &set.scenery_replaced_culled, "scenery_replaced"}})
+        table.push_back({name, member, entry, CompareFunction::Less, true, 0, std::nullopt, BlendOperation::Add,
+                         gpu::CullMode::Back});
     // The layered set and the effect set: one state per blend index, the
     // effect set's through its own entries.
     const std::array<std::optional<std::pair<BlendFactor, BlendFactor>>, 6> blends{std::nullopt, kHalf, kAdd, kAdd,
@@ -269,6 +280,7 @@ TEST(ScenePipelines, States) {
         EXPECT_EQ(p.vertex_entry, "vertex");
         EXPECT_EQ(p.fragment_entry, e.entry);
         EXPECT_EQ(p.topology, gpu::PrimitiveTopology::TriangleList);
+        EXPECT_EQ(p.cull_mode, e.cull);
         EXPECT_EQ(p.multisample.count, 4u);
         EXPECT_EQ(p.multisample.mask, ~0u);
         ASSERT_TRUE(p.depth_stencil.has_value());
