@@ -95,7 +95,10 @@ TEST(DrawLit, AnEmptyFrameClearsToTheFogColourAndSubmitsOnce) {
     EXPECT_THAT(f.commands(), Not(Contains(::testing::HasSubstr("draw"))));
 }
 
-TEST(DrawLit, DaylightClearsToTheSkyAndDrawsTheSkyFirst) {
+// The sky lies at the far plane and tests depth without writing it: it is
+// drawn after the stage's opaque faces, so that it shades only the pixels
+// they leave open.
+TEST(DrawLit, DaylightClearsToTheSkyAndDrawsTheSkyBehindTheStage) {
     Frame f;
     // The game view stores a sample while the sky is enabled.
     f.configure([](settings::Graphics& g) { g.sky.enabled = true; });
@@ -109,10 +112,22 @@ TEST(DrawLit, DaylightClearsToTheSkyAndDrawsTheSkyFirst) {
     EXPECT_EQ((std::array{clear.r, clear.g, clear.b}),
               (std::array{double(0.25f), double(0.5f), double(0.75f)}));
     const auto scene = f.pass("Scene");
-    const auto sky = std::find(scene.begin(), scene.end(), "draw 6 1 0 0");
-    const auto stage_draw = std::find(scene.begin(), scene.end(), "set pipeline \"scenery\"");
-    EXPECT_NE(sky, scene.end());
-    EXPECT_LT(sky, stage_draw);
+    const auto from = [&](auto at, std::string_view prefix) {
+        return std::find_if(at, scene.end(), [&](const std::string& c) { return c.starts_with(prefix); });
+    };
+    // The stage through whichever scenery member fits it, then the sky's
+    // two triangles through a background one.
+    const auto stage_pipeline = from(scene.begin(), "set pipeline \"scenery");
+    ASSERT_NE(stage_pipeline, scene.end());
+    const auto stage_draw = from(stage_pipeline, "draw ");
+    ASSERT_NE(stage_draw, scene.end());
+    EXPECT_EQ(*stage_draw, "draw 6 1 0 0");
+    const auto sky_pipeline = from(stage_draw, "set pipeline \"background");
+    ASSERT_NE(sky_pipeline, scene.end());
+    const auto sky_draw = from(sky_pipeline, "draw ");
+    ASSERT_NE(sky_draw, scene.end());
+    EXPECT_EQ(*sky_draw, "draw 6 1 0 0");
+    EXPECT_EQ(from(scene.begin(), "set pipeline \"background"), sky_pipeline) << "the sky drawn once, after the stage";
 }
 
 TEST(DrawLit, ThePrePassRunsForLightingSkyOrWeatherOverVertices) {
