@@ -68,13 +68,16 @@ inline bool have_x11_tools() {
 // display's lock itself and says which it took, so two tests starting at one
 // moment never share one), runs the command there and passes on its status.
 // The server and the command end with this script, also when it is killed.
+// The server never resets: by default it resets whenever its last client
+// leaves, and a client connecting meanwhile is refused, so a test that
+// closes one window and opens the next would find no X server.
 inline constexpr const char* kXvfbRun =
     "import ctypes, os, signal, subprocess, sys\n"
     "libc = ctypes.CDLL(None, use_errno=True)\n"
     "def with_me():\n"
     "    libc.prctl(1, signal.SIGKILL)\n"
     "ready, told = os.pipe()\n"
-    "server = subprocess.Popen(['Xvfb', '-displayfd', str(told), '-nolisten', 'tcp', '-screen', '0', '1280x800x24'],\n"
+    "server = subprocess.Popen(['Xvfb', '-displayfd', str(told), '-nolisten', 'tcp', '-noreset', '-screen', '0', '1280x800x24'],\n"
     "                          pass_fds=(told,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,\n"
     "                          stderr=subprocess.PIPE, preexec_fn=with_me)\n"
     "os.close(told)\n"

@@ -515,6 +515,28 @@ TEST(Window, DISABLED_TitlesInsideXvfb) {
 
 TEST(Window, TheWindowManagerShowsEveryTitle) { passes_inside_xvfb("DISABLED_TitlesInsideXvfb", {{"LC_ALL", "C"}}); }
 
+// A window test's X server stays up between its clients: programs that
+// connect, leave and connect again, as a test that closes one window and
+// opens the next, each find it (a server that resets as its last client
+// leaves refuses some of them, a few in a few hundred).
+TEST(XvfbRun, ClientsOneAfterAnotherAllFindTheServer) {
+    if (!morvek_test::have_tool("Xvfb") || !morvek_test::have_tool("python3")) GTEST_SKIP() << "Xvfb, python3";
+    const std::string script =
+        "import ctypes, ctypes.util\n"
+        "x = ctypes.CDLL(ctypes.util.find_library('X11'))\n"
+        "x.XOpenDisplay.restype = ctypes.c_void_p\n"
+        "x.XCloseDisplay.argtypes = [ctypes.c_void_p]\n"
+        "refused = 0\n"
+        "for _ in range(600):\n"
+        "    d = x.XOpenDisplay(None)\n"
+        "    if d: x.XCloseDisplay(d)\n"
+        "    else: refused += 1\n"
+        "print('refused', refused)\n";
+    const morvek_test::RunResult r = morvek_test::run(morvek_test::x11_script(script, {}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "refused 0\n") << r.err;
+}
+
 // Runs only as the child of the test below, inside a virtual X server with no window
 // manager: SDL takes the fullscreen it asks for as granted, while the X
 // window keeps its size. The window's size and the resize a frame missed
