@@ -8,6 +8,7 @@
 #include "assets/codec_json.h"
 #include "assets/executable.h"
 #include "assets/font/font.h"
+#include "assets/font/glyphs.h"
 #include "assets/format.h"
 #include "assets/frontend/image.h"
 #include "assets/frontend/mission.h"
@@ -86,8 +87,8 @@ Result<std::vector<Glyph>> glyphs(const morvek_assets::font::Font& font) {
     std::vector<Glyph> out;
     out.reserve(224);
     for (uint32_t c = 32; c <= 255; ++c) {
-        const uint32_t t = c == 146 ? 39 : c;  // the typographic apostrophe draws the plain one
-        const uint32_t p = t < 192 ? t - 32 : t - 96;
+        const uint32_t t = morvek_assets::font::drawn_code(uint8_t(c));
+        const auto p = uint32_t(morvek_assets::font::glyph_index(uint8_t(t)));
         const uint32_t x = (word & 15) * 64 + (t & 15) * 3 + (u >> shift);
         const uint32_t y = (p & ~15u) + v + 256 * ((word >> 4) & 1);
         Glyph glyph;

@@ -2,6 +2,7 @@
 
 #include "assets/asset_reader.h"
 #include "assets/font/font.h"
+#include "assets/font/glyphs.h"
 #include "assets/frontend/image.h"
 #include "assets/texture/vram.h"
 #include "pc/frontend/raster.h"
@@ -21,11 +22,7 @@ constexpr uint16_t kCellUnits = 3;  // VRAM words per cell, at any depth
 constexpr uint16_t kCellRows = 16;
 constexpr std::array<float, 2> kJapaneseLine = {0, 99.5f};
 
-constexpr size_t glyph_index(uint8_t c) {
-    if (c < 32) return c;
-    if (c < 192) return size_t(c) - 32;
-    return size_t(c) - 96;
-}
+using morvek_assets::font::glyph_index;
 // Every byte's glyph has a width: no caption byte can reach past the table.
 static_assert(glyph_index(191) < morvek_assets::font::kWidthCount);
 static_assert(glyph_index(255) < morvek_assets::font::kWidthCount);
@@ -107,10 +104,8 @@ void paint(raster::Canvas& canvas, ByteSpan text, const morvek_assets::font::Fon
         if (image.ok()) draw(canvas, *image, kJapaneseLine);
         return;
     }
-    const auto glyph_of = [](uint8_t c) { return glyph_index(c == 0x92 ? 0x27 : c); };
-    float start = 0;
-    for (const uint8_t c : text) start += font.widths[glyph_of(c)];
-    start = -start / 2;
+    const auto glyph_of = [](uint8_t c) { return glyph_index(morvek_assets::font::drawn_code(c)); };
+    float start = -morvek_assets::font::advance(font.widths, text) / 2;
     const uint16_t cell_width = uint16_t(kCellUnits * texels_per_word(font.image.page));
     float x = start, y = kFirstLine;
     for (const uint8_t c : text) {

@@ -1,11 +1,11 @@
 #include "pc/render_effects/geometry.h"
-#include "pc/render_effects/panel_text.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 
 #include "assets/font/font.h"
+#include "assets/font/glyphs.h"
 #include "assets/texture/vram.h"
 
 namespace morvek_pc::render_effects {
@@ -220,16 +220,6 @@ void line(std::vector<Surface>& surfaces, int16_t x0, int16_t y0, int16_t x1, in
     surfaces.push_back({{vertices.begin(), vertices.end()}, s, blend});
 }
 
-unsigned char drawn_code(unsigned char code) { return code == 0x92 ? 0x27 : code; }
-
-size_t glyph_index(unsigned char code) { return size_t(code) + 32 * (code < 32) + 64 * (code < 192) - 96; }
-
-float advance(const morvek_assets::font::Font& font, std::string_view text) {
-    float width = 0;
-    for (const char ch : text) width += float(font.widths[glyph_index(drawn_code(uint8_t(ch)))]);
-    return width;
-}
-
 Geometry panel(const morvek_assets::font::Font& font, const std::vector<PanelLine>& lines) {
     // The backdrop across the whole window, just in front of everything.
     constexpr Vec3 kBackdrop{0.018f, 0.025f, 0.034f};
@@ -265,8 +255,8 @@ Geometry panel(const morvek_assets::font::Font& font, const std::vector<PanelLin
                 dy = 3;
             else if (c >= 0xE0)
                 dy = -2;
-            c = drawn_code(uint8_t(c));
-            const auto g = uint32_t(glyph_index(uint8_t(c)));
+            c = morvek_assets::font::drawn_code(uint8_t(c));
+            const auto g = uint32_t(morvek_assets::font::glyph_index(uint8_t(c)));
             const uint32_t x = sheet_x + (c % 16) * 3;
             const uint32_t y = sheet_y + (g & ~15u);
             const QuadTexture texture{cell_width,

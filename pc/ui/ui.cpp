@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "assets/format.h"
+#include "assets/font/glyphs.h"
 #include "assets/utf8.h"
 #include "core/clock.h"
 #include "pc/campaign/campaign.h"
-#include "pc/render_effects/panel_text.h"
 #include "pc/visuals/effects/presented.h"
 
 namespace morvek_pc::ui {
@@ -160,7 +160,7 @@ void build(render_effects::Geometry& out, const campaign::Campaign& campaign, bo
         drawn.reserve(shown.size());
         for (Line& line : shown) {
             const auto x = line.centred
-                               ? int16_t(line.x - int(render_effects::advance(font, line.text)) / 2)
+                               ? int16_t(line.x - int(morvek_assets::font::advance(font.widths, line.text)) / 2)
                                : line.x;
             drawn.push_back({std::move(line.text), x, line.y, line.color});
         }
