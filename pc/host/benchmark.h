@@ -54,6 +54,11 @@ struct Options {
 
     bool operator==(const Options&) const = default;
 
+    // A run that names its look (a preset or the tuner's) measures that
+    // look alone: a first run's choice by renderer is neither made nor
+    // announced for it.
+    bool names_its_look() const { return preset.has_value() || automatic; }
+
     // The `benchmark` sub-command's options (the arguments after DISC),
     // which always close the program when the run ends.
     static morvek_assets::Result<Options> parse(std::span<const std::string> args);

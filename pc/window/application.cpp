@@ -244,7 +244,8 @@ void Application::resumed(platform::ActiveEventLoop& loop) {
     }
     view::View fresh = std::move(created).value();
     // A new installation's look follows the renderer the view found.
-    if (store.take_first_run()) {
+    const auto& asked = benchmarks.state.queued;
+    if (store.take_first_run() && !(asked && asked->names_its_look())) {
         const gpu::AdapterInfo& found = fresh.renderer.device.info();
         if (auto chosen = settings::store::choose_for_renderer(settings, found.name,
                                                                found.device_type == gpu::DeviceType::Cpu)) {

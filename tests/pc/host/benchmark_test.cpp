@@ -346,6 +346,9 @@ TEST(BenchmarkCommand, RefusesBadOptionsAndRunsAGoodRequestToItsEnd) {
                                           "waterfall"};
     for (const std::string& id : ids)
         EXPECT_NE(accepted.out.find("Benchmark Original / " + id + ": "), std::string::npos) << accepted.out;
+    // A first run on the software renderer, but the run names its preset:
+    // no word of the look a first run would have chosen.
+    EXPECT_EQ(accepted.out.find("is a software renderer"), std::string::npos) << accepted.out;
     ASSERT_TRUE(fs::exists(dir / "report.json"));
     if (!morvek_test::have_tool("python3")) return;
     const auto read = morvek_test::run(

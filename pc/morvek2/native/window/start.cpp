@@ -73,7 +73,7 @@ void Application::resumed(platform::ActiveEventLoop& loop) {
     auto made = View::create(std::move(window), playback.content, playback.generation,
                              [&](const gpu::AdapterInfo& found) {
                                  // A new installation's look follows the renderer found.
-                                 if (std::exchange(first_run, false))
+                                 if (std::exchange(first_run, false) && !(benchmark && benchmark->names_its_look()))
                                      chosen = settings::store::choose_for_renderer(
                                          settings, found.name, found.device_type == gpu::DeviceType::Cpu);
                                  return preferences::graphics(settings);
