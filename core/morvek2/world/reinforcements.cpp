@@ -191,10 +191,13 @@ Status World::update_reinforcements(const assets::Assets& assets) {
     // Calls, in index order; recruits placed here are `Reinforcement`
     // and never call.
     for (size_t f = 0; f < agents.size(); ++f) {
+        // Only a called or requested guard has anything to do here: the
+        // tests below only ever skip the others.
+        Recruitment& recruitment = agents[f].behavior.profile.recruitment;
+        if (recruitment != Recruitment::Called && recruitment != Recruitment::Requested) continue;
         if (f == player_id || !on_duty_guard(f) || !(agents[f].actor.flags & kAwake) || mission_target(mission, f) ||
             script_hidden.count(f))
             continue;
-        Recruitment& recruitment = agents[f].behavior.profile.recruitment;
         if (!(agents[f].actor.flags & kEngaged) && alert.remaining == 0) {
             if (recruitment == Recruitment::Called || recruitment == Recruitment::Requested)
                 recruitment = Recruitment::Available;
