@@ -66,7 +66,9 @@ Result<int16_t> Reactions::sight(combat::Context& context) {
                         .reference_facing = uint16_t(facts.player_yaw),
                         .script_state = facts.script_state,
                         .percent = percent,
-                        .never_noticed = target && facts.ignored && *self.target == facts.player};
+                        .never_noticed = target && facts.ignored && *self.target == facts.player,
+                        .measures = measures,
+                        .slot = facts.index};
     // Only the verdict is read: the observation, copied whole, is read back
     // from the parts `observe` has just written, which stalls every guard.
     const sight::Visibility seen = MORVEK_TRY(agent.sight.check(view, observer, look, system.ranges, facts.cursor));

@@ -26,6 +26,7 @@ struct Reactions {
     const actor::Resources& assets;             // registry and math
     const collision::Collision& colliders;      // the slot table the cover test scans
     uint16_t sequence = 0;                      // the world's campaign sequence
+    sight::MeasureMemo* measures = nullptr;     // remembers the sight's measure; none: measured afresh
 
     // The idle program's buttons; on the player's own agent its input word.
     Result<uint16_t> idle(combat::Context& context, entry::Global& global);

@@ -2,10 +2,13 @@
 // its verdict.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "assets/fields.h"
 #include "assets/morvek2/collision.h"
@@ -25,6 +28,7 @@ struct Observer;
 struct Target;
 struct Context;
 struct Observation;
+class MeasureMemo;
 enum class Visibility : uint8_t;
 
 // range x min(percent, 400) / 100 in 64 bits, toward zero, clamped to 32 bits.
@@ -49,6 +53,8 @@ struct Sight {
     // The same test reduced to its verdict.
     Result<Visibility> check(const std::optional<Target>& target, const Observer& observer, Context& context,
                              Ranges& ranges, terrain::Cursor& cursor);
+    // The measure alone, through the context's memo where it lends one.
+    morvek_assets::Status measure(const Target& target, const Observer& observer, const Context& context);
 };
 
 struct Thresholds {
@@ -103,6 +109,51 @@ struct Context {
     uint16_t script_state = 0;
     uint16_t percent = 100;  // sight percentage
     bool never_noticed = false;
+    MeasureMemo* measures = nullptr;  // remembers the measure of the guard at `slot`; none: measured afresh
+    size_t slot = 0;
+};
+
+// The measure of a sight test (the distance and both bearings) remembered
+// for each guard by what it is made of: the offset to the target, the
+// guard's facing, its offset from the reference and the reference's facing,
+// and the math tables. A standing guard and a standing player give the same
+// offsets update after update, while the guard looks only once in 32. Each
+// part is answered alone (a turning guard keeps its distance), always as
+// measuring would. The memo holds the tables it answered for, so they cannot
+// change in place while it remembers them. Not state and changes no result:
+// equal to any other memo; a copy (and an assigned memo) starts empty; a
+// failed measure is not kept.
+class MeasureMemo {
+public:
+    MeasureMemo() = default;
+    MeasureMemo(const MeasureMemo&) {}
+    MeasureMemo& operator=(const MeasureMemo&) {
+        clear();
+        return *this;
+    }
+    bool operator==(const MeasureMemo&) const { return true; }
+
+    // Writes `sight`'s measure for the guard at `slot`; the offsets are the
+    // target's from the guard and the guard's from the reference.
+    morvek_assets::Status measure(Sight& sight, size_t slot, const Vector3<int32_t>& offset, uint16_t facing,
+                                  int32_t reference_dx, int32_t reference_dz, uint16_t reference_facing,
+                                  const math::Math& math);
+    void clear();
+
+private:
+    struct Entry {
+        bool set = false;
+        Vector3<int32_t> offset{};
+        uint16_t facing = 0;
+        uint16_t reference_facing = 0;
+        int32_t reference_dx = 0;
+        int32_t reference_dz = 0;
+        int32_t distance = 0;
+        int16_t angle = 0;
+        int16_t player_angle = 0;
+    };
+    std::shared_ptr<const morvek_assets::executable::MathTables> tables_;
+    std::vector<Entry> entries_;
 };
 
 // The sight ray of a test that cast one.

@@ -537,7 +537,8 @@ Result<uint16_t> run(World& world, size_t index, uint32_t input, const assets::A
                                      .facts = facts,
                                      .assets = resources,
                                      .colliders = world.collision,
-                                     .sequence = world.sequence};
+                                     .sequence = world.sequence,
+                                     .measures = &world.sight_measures};
     const bool ally = ai::status::allied(actor.kind);
     Frame f{world,  assets, index,  agent,     actor, agent.behavior, global, alert, others,
             facts,  context, reactions, events, index == world.player_id, ignored, ally, corpse_at};

@@ -211,6 +211,8 @@ struct World {
     uint32_t model_revision = 0;
     // The guards' floor samples, remembered; not part of the World's form.
     ai::navigation::SampleMemo samples;
+    // The guards' sight measures, remembered; not part of the World's form.
+    ai::sight::MeasureMemo sight_measures;
     // The actors' track samples, remembered; not part of the World's form.
     motion::TrackMemo track_samples;
     // The actors' root rotations, remembered; not part of the World's form.

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@ struct Scene {
                   .crouched = {.notice = 1, .recognize = 2000, .forget = 6000}};
     Sight sight{.destination = {7, 7, 7}};
     terrain::Cursor cursor;
+    MeasureMemo* measures = nullptr;
 
     template <class F>
     auto run(F f) {
@@ -47,7 +49,8 @@ struct Scene {
                         .reference_facing = 2048,
                         .script_state = script_state,
                         .percent = percent,
-                        .never_noticed = never_noticed};
+                        .never_noticed = never_noticed,
+                        .measures = measures};
         cursor.current = terrain::Surface{};
         return f(context);
     }
@@ -166,7 +169,87 @@ TEST(SightObserve, EachCheckInOrder) {
         const auto verdict = again.verdict();
         ASSERT_TRUE(verdict.ok());
         EXPECT_EQ(verdict.value(), c.visibility);
+        // Through a memo, measured and then remembered: the same verdict and
+        // the same measure.
+        MeasureMemo memo;
+        for (int round = 0; round < 2; ++round) {
+            Scene remembered;
+            c.setup(remembered);
+            remembered.measures = &memo;
+            const auto seen = remembered.verdict();
+            ASSERT_TRUE(seen.ok());
+            EXPECT_EQ(seen.value(), c.visibility);
+            EXPECT_EQ(remembered.sight, again.sight);
+        }
     }
+}
+
+// The memo against measuring, over a run of calls that each change one
+// part of what a measure is made of, and over other math tables.
+TEST(SightMeasureMemo, AnswersAsMeasuringDoesWheneverAnInputChanges) {
+    auto tables = std::make_shared<morvek_assets::executable::MathTables>(morvek_test::synthetic_math_tables());
+    for (auto& entry : tables->arctangent) entry = int16_t(entry / 2);
+    for (auto& entry : tables->square_root) entry = int16_t(entry / 2);
+    const math::Math halved = math::Math::create(std::shared_ptr<const morvek_assets::executable::MathTables>(tables)).value();
+    const math::Math& plain = morvek_test::synthetic_math();
+    struct Call {
+        std::string name;
+        size_t slot = 0;
+        Vector3<int32_t> guard{};
+        uint16_t facing = 2048;
+        Vector3<int32_t> target{0, 0, 3000};
+        Vector3<int32_t> reference{0, 0, -1000};
+        uint16_t reference_facing = 2048;
+        const math::Math* math = nullptr;  // the plain tables when none
+    };
+    const std::vector<Call> calls = {
+        {"first"},
+        {"again"},
+        {"another guard", 4},
+        {"turned", 0, {}, 1000},
+        {"turned back", 0, {}, 2048},
+        {"target moved", 0, {}, 2048, {500, 0, 3000}},
+        {"target risen", 0, {}, 2048, {500, -700, 3000}},
+        {"guard moved with it", 0, {300, -700, 0}, 2048, {800, -1400, 3000}},
+        {"reference moved", 0, {300, -700, 0}, 2048, {800, -1400, 3000}, {2000, 0, 0}},
+        {"reference turned", 0, {300, -700, 0}, 2048, {800, -1400, 3000}, {2000, 0, 0}, 100},
+        {"other tables", 0, {300, -700, 0}, 2048, {800, -1400, 3000}, {2000, 0, 0}, 100, &halved},
+        {"other tables again", 0, {300, -700, 0}, 2048, {800, -1400, 3000}, {2000, 0, 0}, 100, &halved},
+        {"the first tables again", 0, {300, -700, 0}, 2048, {800, -1400, 3000}, {2000, 0, 0}, 100},
+        {"too far to measure", 0, {}, 2048, {0, 0, 40000}},
+        {"a bearing that fails", 0, {}, 2048, {-2147483647 - 1, 0, 0}},
+        {"the failure again", 0, {}, 2048, {-2147483647 - 1, 0, 0}},
+        {"back to the first", 0},
+    };
+    MeasureMemo memo;
+    for (const Call& c : calls) {
+        SCOPED_TRACE(c.name);
+        const math::Math& m = c.math ? *c.math : plain;
+        const auto grid = camera_ground(CameraGround::Open);
+        const Observer observer{.position = c.guard, .facing = c.facing, .state = actor::State::Normal};
+        const Target target{.position = c.target, .state = actor::State::Normal};
+        const Context direct_context{.collision = grid,
+                                     .math = m,
+                                     .reference = c.reference,
+                                     .reference_facing = c.reference_facing};
+        Context memo_context = {.collision = grid,
+                                .math = m,
+                                .reference = c.reference,
+                                .reference_facing = c.reference_facing,
+                                .measures = &memo,
+                                .slot = c.slot};
+        Sight direct{.distance = 5, .angle = 6, .player_angle = 7};
+        Sight remembered = direct;
+        const auto measured = direct.measure(target, observer, direct_context);
+        const auto answered = remembered.measure(target, observer, memo_context);
+        ASSERT_EQ(answered.ok(), measured.ok());
+        if (!measured.ok()) { EXPECT_EQ(answered.error(), measured.error()); }
+        EXPECT_EQ(remembered, direct);
+    }
+    // A copy starts empty; memos are equal whatever they hold.
+    const MeasureMemo copy = memo;
+    EXPECT_TRUE(copy == memo);
+    EXPECT_TRUE(copy == MeasureMemo{});
 }
 
 TEST(SightObserve, MeasureIsWrittenWhenALaterCheckEnds) {
