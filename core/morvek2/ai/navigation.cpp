@@ -88,15 +88,20 @@ morvek_assets::Status SampleMemo::sample(Surroundings& surroundings, size_t guar
     const bool sideways = (tick & 1) != 0;
     Ground& first = sideways ? surroundings.left : surroundings.ahead;
     Ground& second = sideways ? surroundings.right : surroundings.behind;
-    const Key key{actor.position, actor.rotation.y, distance, cursor};
     const size_t at = 2 * guard + (sideways ? 1 : 0);
-    if (at < entries_.size() && entries_[at].set && entries_[at].key == key) {
+    // The key compared where it lies, not built first: a copy of the cursor
+    // costs as much as the comparison.
+    if (at < entries_.size()) {
         const Entry& e = entries_[at];
-        first = e.first;
-        second = e.second;
-        cursor = e.after;
-        return {};
+        if (e.set && e.key.position == actor.position && e.key.yaw == actor.rotation.y && e.key.distance == distance &&
+            e.key.cursor == cursor) {
+            first = e.first;
+            second = e.second;
+            cursor = e.after;
+            return {};
+        }
     }
+    const Key key{actor.position, actor.rotation.y, distance, cursor};
     MORVEK_TRY(surroundings.sample(actor, tick, distance, collision, cursor, math));
     if (at >= entries_.size()) entries_.resize(at + 2 - at % 2);
     entries_[at] = Entry{true, key, first, second, cursor};
