@@ -116,6 +116,12 @@ public:
     // "Missing other Morvek 2 actor" for the deciding agent's own index and
     // past the end.
     Result<Agent*> get_mut(size_t index);
+    // The same without a result: nullptr where `get_mut` fails.
+    Agent* find(size_t index) const {
+        if (index < before_.size()) return &before_[index];
+        if (index == before_.size() || index - before_.size() - 1 >= after_.size()) return nullptr;
+        return &after_[index - before_.size() - 1];
+    }
     // The world's agent count, the deciding one included.
     size_t len() const { return before_.size() + 1 + after_.size(); }
 

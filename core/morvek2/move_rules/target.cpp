@@ -36,14 +36,6 @@ std::optional<size_t> first_of_kind_index(size_t count, ai::runtime::Others& oth
 
 }  // namespace
 
-const actor::Actor* step_actor(ai::runtime::Others& others, const actor::Actor& self, size_t self_index,
-                               size_t index) {
-    if (index == self_index) return &self;
-    if (index >= others.len()) return nullptr;
-    auto other = others.get_mut(index);
-    return other.ok() ? &other.value()->actor : nullptr;
-}
-
 std::optional<size_t> find_target(size_t count, ai::runtime::Others& others, const actor::Actor& actor, size_t index,
                                   bool exclude_second, size_t second, uint64_t options, const math::Math& math) {
     if ((options & kNearestMode) == 0)

@@ -42,8 +42,12 @@ inline constexpr bool targetable_group(int16_t kind) {
 
 // The actor at `index` among the step's actors: `self` for its own index,
 // else the other there, nullptr past the end.
-const actor::Actor* step_actor(ai::runtime::Others& others, const actor::Actor& self, size_t self_index,
-                               size_t index);
+inline const actor::Actor* step_actor(ai::runtime::Others& others, const actor::Actor& self, size_t self_index,
+                                      size_t index) {
+    if (index == self_index) return &self;
+    const ai::runtime::Agent* other = others.find(index);
+    return other ? &other->actor : nullptr;
+}
 
 // Over the `count` actors in index order. The nearest mode skips the
 // searcher, actors flagged not to be targeted and those farther than 32767
