@@ -141,6 +141,8 @@ template <EnvironmentSink Outer>
 morvek_assets::Status EnvironmentEvents<Outer>::publish_items(morvek2::items::Items& items, scene::Scene& scene,
                                                               collision::Collision& collision,
                                                               std::vector<uint64_t>& evicted) {
+    // Asked once an actor: most updates shoot nothing.
+    if (launches.empty()) return {};
     std::vector<morvek2::items::State> queued = std::move(launches);
     launches.clear();
     for (morvek2::items::State& state : queued)
