@@ -75,12 +75,17 @@ constexpr int16_t kSheatheMotion = 1793;
 
 using ChangeMotion = std::function<Status(int16_t)>;
 
-ChangeMotion change_motion(combat::Context& context) {
-    return [&context](int16_t motion) -> Status {
+// A state's motion change. Wrapped as a `ChangeMotion` only for the states
+// that take one: most frames of most guards change no motion, and building
+// the wrapper costs more than their whole step.
+struct MotionChanger {
+    combat::Context& context;
+
+    Status operator()(int16_t motion) const {
         MORVEK_TRY(context.actor.change_motion(motion, 2, context.assets));
         return {};
-    };
-}
+    }
+};
 
 // Into -2047..2048.
 int32_t wrap_turn(int32_t t) {
@@ -213,7 +218,7 @@ Result<Decision> Behavior::decide(Program program, combat::Context& context, sta
 
     actor::Actor& actor = context.actor;
     const math::Math& math = context.assets.math;
-    const ChangeMotion change = change_motion(context);
+    const MotionChanger change{context};
     StateStep step;
     if (auto* s = std::get_if<active::Sentry>(&active)) {
         if (s->value.first == Program::Watch) {
@@ -230,7 +235,7 @@ Result<Decision> Behavior::decide(Program program, combat::Context& context, sta
             MORVEK_TRY(wander::update(s->value, context, home, context.sight.destination, math, context.random));
     } else if (auto* s = std::get_if<active::Sleep>(&active)) {
         const sleep::Step rest = MORVEK_TRY(
-            s->value.update(actor, home, alert.remaining != 0, context.sight.destination, context.random, change));
+            s->value.update(actor, home, alert.remaining != 0, context.sight.destination, context.random, ChangeMotion(change)));
         if (rest.asleep) {
             context.visibility = sight::Visibility::Unnoticed;
             remembered_visibility = sight::Visibility::Unnoticed;
@@ -242,14 +247,15 @@ Result<Decision> Behavior::decide(Program program, combat::Context& context, sta
             step.decision = MORVEK_TRY(patrol.update(context, math, context.random));
         }
     } else if (auto* s = std::get_if<active::Combat>(&active)) {
-        step.decision = MORVEK_TRY(tactics::fighter::update(s->value, context, facts.tick, facts.rotation_phase, change));
+        step.decision =
+            MORVEK_TRY(tactics::fighter::update(s->value, context, facts.tick, facts.rotation_phase, ChangeMotion(change)));
     } else if (auto* s = std::get_if<active::GuardHome>(&active)) {
         step.decision = MORVEK_TRY(
-            tactics::GuardHome::update(s->value, context, home, facts.tick, facts.rotation_phase, change));
+            tactics::GuardHome::update(s->value, context, home, facts.tick, facts.rotation_phase, ChangeMotion(change)));
     } else if (auto* s = std::get_if<active::Flank>(&active)) {
-        step.decision = MORVEK_TRY(tactics::Flank::update(s->value, context, change));
+        step.decision = MORVEK_TRY(tactics::Flank::update(s->value, context, ChangeMotion(change)));
     } else if (auto* s = std::get_if<active::Approach>(&active)) {
-        step.decision = MORVEK_TRY(combat::Melee::approach_combat(s->value, context, change));
+        step.decision = MORVEK_TRY(combat::Melee::approach_combat(s->value, context, ChangeMotion(change)));
     } else if (auto* s = std::get_if<active::Wait>(&active)) {
         const bool face = programs.searching == Program::WaitForTarget;
         const search::Step wait = MORVEK_TRY(s->value.update(context, alert.remaining, face));
