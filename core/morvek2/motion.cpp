@@ -68,12 +68,10 @@ void TrackMemo::forget() {
     last_ = nullptr;
     clips_.reset();
     math_.reset();
-    given_.bones.clear();
-    given_.rotations.clear();
+    given_.clear();
 }
 
-void TrackMemo::use(const std::shared_ptr<const Clips>& clips, const math::Math& math) {
-    if (clips == clips_ && math_ && math.shared_tables() == math_->shared_tables()) return;
+void TrackMemo::take(const std::shared_ptr<const Clips>& clips, const math::Math& math) {
     forget();
     clips_ = clips;
     math_ = math;
@@ -124,22 +122,6 @@ Result<const TrackMemo::Cell*> TrackMemo::sample(const Track& track, int16_t fra
     return &cell;
 }
 
-void TrackMemo::give(size_t part, const Cell& cell) {
-    if (part >= given_.bones.size()) {
-        given_.bones.resize(part + 1);
-        given_.rotations.resize(part + 1);
-        // A part not given yet holds angles and a rotation that agree too.
-        for (size_t k = 0; k <= part; ++k) given_.rotations[k] = math_->rotate_yxz(given_.bones[k]);
-    }
-    given_.bones[part] = cell.value;
-    given_.rotations[part] = cell.rotation;
-}
-
-const morvek_core::motion::PoseMemo::Frame* TrackMemo::given(const math::Math& math) const {
-    if (!math_ || math.shared_tables() != math_->shared_tables()) return nullptr;
-    return &given_;
-}
-
 Result<Motion> Motion::create(std::span<const morvek_assets::model::Part> parts) {
     Motion motion;
     motion.pose = MORVEK_TRY(Pose::create(parts));
@@ -179,27 +161,11 @@ Result<std::optional<int16_t>> Motion::select(int16_t action_code, int16_t kind,
 }
 
 Status Motion::update_pose(const Clips& clips, const Basis& basis, bool blending, bool still, TrackMemo* memo) {
-    if (memo != nullptr && (blending || still || frame < 0 || !memo->holds(clips, basis))) memo = nullptr;
-    const TrackMemo::Cell* cell = nullptr;
-    // The track's value, or null: the memo's cell is read where it lies. An
-    // optional copied out of it is written in parts and read back whole,
-    // which stalls every joint.
-    Value fresh{};
-    const auto sample = [&](const Track& track) -> Result<const Value*> {
-        if (memo == nullptr) {
-            const std::optional<Value> value = MORVEK_TRY(track_value(track, clips, blending, still, frame, basis));
-            if (!value) return nullptr;
-            fresh = *value;
-            return &fresh;
-        }
-        cell = memo->known(track, frame);
-        if (cell == nullptr) cell = MORVEK_TRY(memo->sample(track, frame, clips, basis));
-        return cell ? &cell->value : nullptr;
-    };
+    if (memo != nullptr && !blending && !still && frame >= 0) return update_remembered(clips, basis, *memo);
     auto& root = pose.translations;
     if (bit(mask, 0)) {
         if (tracks.empty()) return fail("Missing Morvek 2 root track");
-        const Value* value = MORVEK_TRY(sample(tracks[0]));
+        const std::optional<Value> value = MORVEK_TRY(track_value(tracks[0], clips, blending, still, frame, basis));
         // A pose without parts has no root to move.
         if (value && !root.empty()) {
             const int32_t target[3] = {value->x, sar32(int32_t(value->y) * pose.root_height, 12), value->z};
@@ -215,9 +181,8 @@ Status Motion::update_pose(const Clips& clips, const Basis& basis, bool blending
     const size_t joints = std::min(tracks.empty() ? size_t(0) : tracks.size() - 1, pose.rotations.size());
     for (size_t k = 0; k < joints; ++k) {
         if (!bit(mask, k)) continue;
-        const Value* value = MORVEK_TRY(sample(tracks[k + 1]));
+        const std::optional<Value> value = MORVEK_TRY(track_value(tracks[k + 1], clips, blending, still, frame, basis));
         if (!value) continue;
-        if (cell != nullptr) memo->give(k, *cell);
         auto& r = pose.rotations[k];
         if (blending)
             r = {to_i16(blend(r.x, value->x, frame)), to_i16(blend(r.y, value->y, frame)),
@@ -228,12 +193,52 @@ Status Motion::update_pose(const Clips& clips, const Basis& basis, bool blending
     return {};
 }
 
+// update_pose() at a frame of the clip, neither blending nor still: each
+// track's cell read where the memo holds it, sampled into it otherwise.
+Status Motion::update_remembered(const Clips& clips, const Basis& basis, TrackMemo& memo) {
+    const auto cell_of = [&](const Track& track) -> Result<const TrackMemo::Cell*> {
+        if (const TrackMemo::Cell* known = memo.known(track, frame)) return known;
+        return memo.sample(track, frame, clips, basis);
+    };
+    auto& root = pose.translations;
+    if (bit(mask, 0)) {
+        if (tracks.empty()) return fail("Missing Morvek 2 root track");
+        const TrackMemo::Cell* cell = MORVEK_TRY(cell_of(tracks[0]));
+        // A pose without parts has no root to move.
+        if (cell && !root.empty()) {
+            const Value& value = cell->value;
+            root[0] = {value.x, sar32(int32_t(value.y) * pose.root_height, 12), value.z};
+        }
+    }
+    if (!bit(mask, 31) && !root.empty()) {
+        root[0].x = 0;
+        root[0].z = 0;
+    }
+    const size_t joints = std::min(tracks.empty() ? size_t(0) : tracks.size() - 1, pose.rotations.size());
+    for (size_t k = 0; k < joints; ++k) {
+        if (!bit(mask, k)) continue;
+        const TrackMemo::Cell* cell = MORVEK_TRY(cell_of(tracks[k + 1]));
+        if (!cell) continue;
+        memo.give(k, *cell);
+        pose.rotations[k] = cell->value;
+    }
+    return {};
+}
+
 Result<int16_t> Motion::advance(const Clips& clips, const Basis& basis, bool apply, TrackMemo* memo) {
     if (loops < 0) return int16_t(-1);
     if (!clip) return fail("Morvek 2 motion not selected");
-    const auto found = clips.find(*clip);
-    if (found == clips.end()) return fail("Missing Morvek 2 motion");
-    const int16_t duration = found->second.frames;
+    if (memo != nullptr && !memo->holds(clips, basis)) memo = nullptr;
+    // The memo's entry for the clip answers where the map would be searched.
+    const Clip* playing = nullptr;
+    if (memo != nullptr) {
+        playing = memo->clip(*clip, clips);
+    } else {
+        const auto found = clips.find(*clip);
+        if (found != clips.end()) playing = &found->second;
+    }
+    if (playing == nullptr) return fail("Missing Morvek 2 motion");
+    const int16_t duration = playing->frames;
     if (apply) {
         const bool blending = frame < 0;
         const bool still = duration == 0;
@@ -268,17 +273,70 @@ Result<std::pair<bool, int16_t>> Motion::overlay(int16_t action_code, uint32_t o
     return std::pair<bool, int16_t>(true, *number);
 }
 
+namespace {
+
+// Pose::publish() of `pose` with each joint's angles plus its override:
+// every index is checked before anything is written, and a joint whose
+// angles equal its given cell's takes the cell's rotation.
+Status write_joints(const Pose& pose, scene::Scene& scene, std::span<const size_t> models, const math::Math& math,
+                    uint32_t mask, size_t count, std::span<const TrackMemo::Cell* const> given,
+                    std::span<const math::Vector3<int16_t>> overrides) {
+    const size_t end = std::min(count, models.size());
+    const size_t in_scene = scene.models.size();
+    const size_t in_pose = pose.parents.size();
+    const size_t* const numbers = models.data();
+    for (size_t j = 0; j < end; ++j) {
+        if (!bit(mask, j)) continue;
+        if (numbers[j] >= in_scene) return fail("Missing coordinate");
+        if (j >= in_pose) return fail("Model part outside the pose");
+    }
+    // Read through plain pointers: the stores into the scene could
+    // otherwise alias the lists' own, reloaded for every part.
+    const auto all = scene.models.edits();
+    const Value* const angles = pose.rotations.data();
+    const math::Vector3<int32_t>* const offsets = pose.translations.data();
+    const TrackMemo::Cell* const* const cells = given.data();
+    const size_t sampled = given.size();
+    const math::Vector3<int16_t>* const added = overrides.data();
+    const size_t turned = std::min(overrides.size(), pose.rotations.size());
+    for (size_t j = 0; j < end; ++j) {
+        if (!bit(mask, j)) continue;
+        Value angle = angles[j];
+        if (j < turned) angle = {to_i16(angle.x + added[j].x), to_i16(angle.y + added[j].y), to_i16(angle.z + added[j].z)};
+        // Written in place rather than through a whole new matrix: copying
+        // the freshly built rotation stalls on its narrow stores.
+        scene::Model& model = all[numbers[j]];
+        const TrackMemo::Cell* cell = j < sampled ? cells[j] : nullptr;
+        if (cell != nullptr && cell->value == angle)
+            model.local.rotation = cell->rotation;
+        else
+            model.local.rotation = math.rotate_yxz(angle);
+        model.local.translation = offsets[j];
+        model.tick = 0;
+    }
+    return {};
+}
+
+}  // namespace
+
 Status Motion::publish(scene::Scene& scene, std::span<const size_t> joints, size_t count, const math::Math& math,
-                       const morvek_core::motion::PoseMemo::Frame* given) const {
+                       std::span<const TrackMemo::Cell* const> given,
+                       std::span<const math::Vector3<int16_t>> overrides) const {
     if (count == 0 || joints.empty()) return {};
     if (joints[0] >= scene.models.size()) return fail("Missing coordinate");
     if (!pose.translations.empty()) {
-        math::Matrix local = scene.models[joints[0]].local;
-        local.translation = pose.translations[0];
-        scene.models[joints[0]].set_local(local);
+        scene::Model& model = scene.models[joints[0]];
+        model.local.translation = pose.translations[0];
+        model.tick = 0;
     }
     const size_t animated = tracks.empty() ? 0 : tracks.size() - 1;
-    return pose.publish(scene, joints, math, mask, std::min(count, animated), given);
+    return write_joints(pose, scene, joints, math, mask, std::min(count, animated), given, overrides);
+}
+
+Status Motion::publish_joints(scene::Scene& scene, std::span<const size_t> joints, size_t count,
+                              const math::Math& math, uint32_t only,
+                              std::span<const math::Vector3<int16_t>> overrides) const {
+    return write_joints(pose, scene, joints, math, only, count, {}, overrides);
 }
 
 }  // namespace morvek_core::morvek2::motion

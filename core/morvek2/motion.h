@@ -72,7 +72,9 @@ public:
     bool operator==(const TrackMemo&) const { return true; }
 
     // The clip map and the math the next samples are taken with.
-    void use(const std::shared_ptr<const Clips>& clips, const math::Math& math);
+    void use(const std::shared_ptr<const Clips>& clips, const math::Math& math) {
+        if (clips != clips_ || !math_ || math.shared_tables() != math_->shared_tables()) take(clips, math);
+    }
     // Whether the samples of `clips` with `basis` can be remembered.
     bool holds(const Clips& clips, const Basis& basis) const;
     // The track's value at `frame` (0 or more) with neither blending nor a
@@ -89,11 +91,25 @@ public:
         const size_t at = size_t(frame) * last_->tracks + column;
         return last_->known[at] ? &last_->cells[at] : nullptr;
     }
+    // The clip numbered `number` of `clips`, read through the entry it
+    // samples into; null for a clip the map lacks. Only for what `holds`.
+    const morvek_assets::morvek2::motions::Clip* clip(int16_t number, const Clips& clips) {
+        if (last_ != nullptr && last_clip_ == number) return last_->clip;
+        const Entry* e = entry(number, clips);
+        return e ? e->clip : nullptr;
+    }
     // Notes `cell` as what part `part` of the pose being made was given.
-    void give(size_t part, const Cell& cell);
-    // The parts' values given last, each with its rotation, for publishing
-    // with `math`; none for other math than the held one.
-    const morvek_core::motion::PoseMemo::Frame* given(const math::Math& math) const;
+    void give(size_t part, const Cell& cell) {
+        if (part >= given_.size()) given_.resize(part + 1);
+        given_[part] = &cell;
+    }
+    // The cells given last, part by part (null where none was), for
+    // publishing with `math`; empty for other math than the held one. A
+    // cell stays where it is until the memo forgets.
+    std::span<const Cell* const> given(const math::Math& math) const {
+        if (!math_ || math.shared_tables() != math_->shared_tables()) return {};
+        return given_;
+    }
 
 private:
     struct Entry {
@@ -103,6 +119,7 @@ private:
         std::vector<uint8_t> known;
     };
     void forget();
+    void take(const std::shared_ptr<const Clips>& clips, const math::Math& math);
     Entry* entry(int16_t clip, const Clips& clips);
 
     std::shared_ptr<const Clips> clips_;
@@ -110,7 +127,7 @@ private:
     std::map<int16_t, Entry> entries_;
     int16_t last_clip_ = 0;
     Entry* last_ = nullptr;
-    morvek_core::motion::PoseMemo::Frame given_;
+    std::vector<const Cell*> given_;
 };
 
 struct Motion {
@@ -147,13 +164,21 @@ struct Motion {
     Result<std::pair<bool, int16_t>> overlay(int16_t action, uint32_t mask, int16_t kind, const Registry& registry,
                                              const Clips& clips);
     // The root translation into the first joint node, then the pose into the
-    // first `count` nodes for the joints that have tracks; a joint whose
-    // angles equal those of `given` takes the rotation kept there.
+    // first `count` nodes for the joints that have tracks, as Pose::publish()
+    // writes it with the motion's mask; each joint's angles are its pose's plus its entry of `overrides` (none past their
+    // end), and a joint whose angles equal those of its cell in `given`
+    // takes the rotation kept there.
     Status publish(scene::Scene& scene, std::span<const size_t> joints, size_t count, const math::Math& math,
-                   const morvek_core::motion::PoseMemo::Frame* given = nullptr) const;
+                   std::span<const TrackMemo::Cell* const> given = {},
+                   std::span<const math::Vector3<int16_t>> overrides = {}) const;
+    // The pose of the joints of `mask` below `count` alone, with `overrides`
+    // added as publish() adds them, whether or not they have tracks.
+    Status publish_joints(scene::Scene& scene, std::span<const size_t> joints, size_t count, const math::Math& math,
+                          uint32_t mask, std::span<const math::Vector3<int16_t>> overrides) const;
 
 private:
     Status update_pose(const Clips& clips, const Basis& basis, bool blending, bool still, TrackMemo* memo);
+    Status update_remembered(const Clips& clips, const Basis& basis, TrackMemo& memo);
 };
 
 }  // namespace morvek_core::morvek2::motion

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdlib>
+#include <span>
 
 #include "assets/morvek2/collision.h"
 #include "assets/result.h"
@@ -9,6 +10,7 @@
 #include "core/morvek2/world/assets.h"
 #include "core/morvek2/world/move_bodies/driver.h"
 #include "core/morvek2/world/world.h"
+#include "core/scene_world.h"
 
 namespace morvek_core::morvek2::world {
 
@@ -64,39 +66,17 @@ private:
     uint32_t mask_;
 };
 
-// The joint overrides laid over the pose while it is published, so the
-// motion keeps its own angles for its next frame.
-class Overridden {
-public:
-    explicit Overridden(actor::Actor& a) : actor_(a) { apply(+1); }
-    ~Overridden() { apply(-1); }
-    Overridden(const Overridden&) = delete;
-    Overridden& operator=(const Overridden&) = delete;
-
-private:
-    void apply(int sign) {
-        auto& rotations = actor_.motion.pose.rotations;
-        const size_t n = std::min(rotations.size(), actor_.joint_overrides.size());
-        for (size_t i = 0; i < n; ++i) {
-            const Vector3<int16_t>& o = actor_.joint_overrides[i];
-            rotations[i] = {w::to_i16(rotations[i].x + sign * o.x), w::to_i16(rotations[i].y + sign * o.y),
-                            w::to_i16(rotations[i].z + sign * o.z)};
-        }
-    }
-    actor::Actor& actor_;
-};
-
-// The motion's root offset and every joint of the (narrowed) mask.
-Status publish_motion(actor::Actor& a, scene::Scene& scene, const rig::Rig& rig, const math::Math& math,
-                      const morvek_core::motion::PoseMemo::Frame* given = nullptr) {
-    const Overridden overridden(a);
-    return a.motion.publish(scene, rig.joints, rig.joints.size(), math, given);
+// The motion's root offset and every joint of the (narrowed) mask, with the
+// joint overrides added as it is written: the motion keeps its own angles
+// for its next frame.
+Status publish_motion(const actor::Actor& a, scene::Scene& scene, const rig::Rig& rig, const math::Math& math,
+                      std::span<const motion::TrackMemo::Cell* const> given = {}) {
+    return a.motion.publish(scene, rig.joints, rig.joints.size(), math, given, a.joint_overrides);
 }
 
 // The head joint alone, again.
-Status publish_head(actor::Actor& a, scene::Scene& scene, const rig::Rig& rig, const math::Math& math) {
-    const Overridden overridden(a);
-    return a.motion.pose.publish(scene, rig.joints, math, kHeadMask, kHeadDepth);
+Status publish_head(const actor::Actor& a, scene::Scene& scene, const rig::Rig& rig, const math::Math& math) {
+    return a.motion.publish_joints(scene, rig.joints, kHeadDepth, math, kHeadMask, a.joint_overrides);
 }
 
 // The floor under one foot node, looked for from below the foot, from the
@@ -181,7 +161,9 @@ Status World::animate_actor(size_t slot, const assets::Assets& assets) {
     bool visible = slot == player_id;
     if (!visible && !rig.joints.empty()) {
         const visibility::View screen{.matrix = camera.view, .range = view_distance};
-        visible = screen.actor(MORVEK_TRY(scene.world(rig.joints[0])));
+        // The frame read where the scene keeps it, not copied out.
+        math::Matrix walked;
+        visible = screen.actor(*MORVEK_TRY(scene::world_in_place(scene, rig.joints[0], walked)));
     }
     // The player's travel.
     if (slot == player_id) {

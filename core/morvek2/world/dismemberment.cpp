@@ -174,6 +174,8 @@ Status World::update_dismemberment(size_t slot, const assets::Assets& assets, bo
 
 bool World::restore_dismemberment(size_t slot) {
     if (slot >= agents.size()) return false;
+    // The living have nothing to put back: no copy of the empty record.
+    if (!agents[slot].actor.death) return false;
     const std::optional<dismemberment::Death> death = std::exchange(agents[slot].actor.death, std::nullopt);
     if (!death || !death->part) return false;
     const Part& part = *death->part;

@@ -2,7 +2,7 @@
 
 namespace morvek_core::morvek2::world {
 
-const math::Rotation& RotationMemo::rotation(size_t slot, const math::Vector3<int16_t>& angles, const math::Math& math) {
+const math::Rotation& RotationMemo::turn(size_t slot, const math::Vector3<int16_t>& angles, const math::Math& math) {
     if (tables_ != math.shared_tables()) {
         entries_.clear();
         tables_ = math.shared_tables();

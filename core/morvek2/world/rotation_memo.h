@@ -30,9 +30,18 @@ public:
     // `math.rotate_yxz(angles)` for the actor at `slot`, held by the memo
     // until it is next asked: read where it lies, it is not first copied out
     // in parts and read back whole.
-    const math::Rotation& rotation(size_t slot, const math::Vector3<int16_t>& angles, const math::Math& math);
+    const math::Rotation& rotation(size_t slot, const math::Vector3<int16_t>& angles, const math::Math& math) {
+        // Read in the caller: a standing actor's angles are the ones held.
+        if (tables_ == math.shared_tables() && slot < entries_.size()) {
+            const Entry& e = entries_[slot];
+            if (e.turned && e.angles == angles) return e.rotation;
+        }
+        return turn(slot, angles, math);
+    }
 
 private:
+    const math::Rotation& turn(size_t slot, const math::Vector3<int16_t>& angles, const math::Math& math);
+
     struct Entry {
         bool turned = false;
         math::Vector3<int16_t> angles{};

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "assets/wrap.h"
 #include "core/morvek2/actor.h"
 #include "tests/support/clip_builder.h"
 #include "tests/support/math_tables.h"
@@ -417,6 +418,47 @@ TEST(Morvek2Motion, RememberedSamplesEqualTheSamplerAcrossClipsFramesMasksAndOve
         ASSERT_TRUE(a.ok() && b.ok());
         EXPECT_EQ(late.plain.motion, late.memoed.motion) << update;
     }
+}
+
+// Joint overrides are added as the pose is written, wrapping as angles do,
+// and a joint they turn takes its own rotation rather than its memo cell's;
+// the motion keeps its angles.
+TEST(Morvek2Motion, PublishedOverridesTurnTheirJointsOnly) {
+    Twins t;
+    t.use();
+    t.both([](Player& p) { p.select(morvek_test::kWalk); });
+    for (int update = 0; update < 20; ++update) t.advance("walking " + std::to_string(update));
+    const math::Math& math = t.plain.resources.math;
+    const std::vector<Rotation> overrides = {{0, 0, 0}, {5, -7, 0}, {0, 32767, -32768}};
+    Motion turned = t.plain.motion;
+    for (size_t j = 0; j < overrides.size(); ++j) {
+        Rotation& r = turned.pose.rotations[j];
+        const Rotation& o = overrides[j];
+        r = {morvek_assets::wrap::to_i16(r.x + o.x), morvek_assets::wrap::to_i16(r.y + o.y),
+             morvek_assets::wrap::to_i16(r.z + o.z)};
+    }
+    const Motion before = t.memoed.motion;
+    const auto same = [&](const char* where) {
+        for (size_t j = 0; j < t.plain_nodes.size(); ++j)
+            ASSERT_EQ(t.plain_scene.models[t.plain_nodes[j]].local, t.memo_scene.models[t.memo_nodes[j]].local)
+                << where << " part " << j;
+    };
+    ASSERT_TRUE(turned.publish(t.plain_scene, t.plain_nodes, t.plain_nodes.size(), math).ok());
+    ASSERT_TRUE(t.memoed.motion
+                    .publish(t.memo_scene, t.memo_nodes, t.memo_nodes.size(), math, t.memo.given(math), overrides)
+                    .ok());
+    same("whole pose");
+    EXPECT_NE(t.memo_scene.models[t.memo_nodes[1]].local.rotation, math.rotate_yxz(t.memoed.motion.pose.rotations[1]));
+    EXPECT_EQ(t.memoed.motion, before);
+    // The head alone, again over a pose written plain.
+    ASSERT_TRUE(t.plain.motion.publish(t.plain_scene, t.plain_nodes, t.plain_nodes.size(), math).ok());
+    ASSERT_TRUE(t.memoed.motion.publish(t.memo_scene, t.memo_nodes, t.memo_nodes.size(), math).ok());
+    ASSERT_TRUE(turned.pose.publish(t.plain_scene, t.plain_nodes, math, 1u << 2, 3).ok());
+    ASSERT_TRUE(t.memoed.motion.publish_joints(t.memo_scene, t.memo_nodes, 3, math, 1u << 2, overrides).ok());
+    same("head alone");
+    EXPECT_EQ(t.memoed.motion.publish_joints(t.memo_scene, std::vector<size_t>{1, 99, 2}, 3, math, 0b110, overrides)
+                  .error(),
+              "Missing coordinate");
 }
 
 TEST(Morvek2Motion, RememberedSamplesFollowANewClipMapOrNewTables) {
