@@ -1,6 +1,7 @@
 #include "core/morvek2/collision.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -58,37 +59,71 @@ bool touching(const Box& a, const Box& b) {
 // Every touching pair (i < j) in ascending order, which gives each slot its
 // contacts ascending. Boxes far from the 32-bit wrap with sizes of no sign
 // are swept along x, skipping pairs whose x ranges are apart; any other
-// table tests every pair.
+// table tests every pair. A swept pair is first tested on its z ranges where
+// those are as safe (guards in a grid share columns: nearly every pair the
+// sweep meets is apart on z). `order` keeps its sorted boxes for the next
+// pass, whose boxes have mostly kept their places.
 void touching_pairs(const std::vector<Box>& boxes, std::vector<std::pair<size_t, size_t>>& pairs,
-                    std::vector<uint64_t>& order) {
+                    std::vector<uint64_t>& order, std::vector<std::array<int32_t, 3>>& ranges) {
     pairs.clear();
-    constexpr int64_t kSafe = int64_t(1) << 30;
-    const bool sweep = boxes.size() <= UINT32_MAX && std::all_of(boxes.begin(), boxes.end(), [](const Box& b) {
-        return b.size.x >= 0 && b.position.x > -kSafe && b.position.x < kSafe;
-    });
+    constexpr int32_t kSafe = int32_t(1) << 30;
+    const auto safe = [](int32_t p, int16_t s) { return s >= 0 && p > -kSafe && p < kSafe; };
+    bool sweep = boxes.size() <= UINT32_MAX;
+    bool apart_on_z = true;
+    for (const Box& b : boxes) {
+        sweep = sweep && safe(b.position.x, b.size.x);
+        apart_on_z = apart_on_z && safe(b.position.z, b.size.z);
+    }
     if (!sweep) {
+        order.clear();
         for (size_t i = 0; i < boxes.size(); ++i)
             for (size_t j = i + 1; j < boxes.size(); ++j)
                 if (touching(boxes[i], boxes[j])) pairs.emplace_back(i, j);
         return;
     }
-    // Without a wrap, two x ranges [x - s, x + s] that do not meet are boxes
+    // Without a wrap, two ranges [p - s, p + s] that do not meet are boxes
     // that do not touch. Each box is sorted as one number, its range's low
     // end (made positive) above its index: by low end, ties by index,
     // without going back to the boxes for every comparison.
     constexpr int64_t kBias = int64_t(1) << 31;
     const auto low = [&](size_t i) { return int64_t(boxes[i].position.x) - boxes[i].size.x; };
-    const auto high = [&](size_t i) { return int64_t(boxes[i].position.x) + boxes[i].size.x; };
+    const auto key = [&](size_t i) { return uint64_t(low(i) + kBias) << 32 | i; };
     const auto low_of = [](uint64_t key) { return int64_t(key >> 32) - kBias; };
     const auto index_of = [](uint64_t key) { return size_t(key & UINT32_MAX); };
-    order.resize(boxes.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = uint64_t(low(i) + kBias) << 32 | i;
-    std::sort(order.begin(), order.end());
+    // The x range's high end and the z range, by box; safe ranges fit 32 bits.
+    ranges.resize(boxes.size());
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const Box& b = boxes[i];
+        ranges[i] = {b.position.x + b.size.x, apart_on_z ? b.position.z - b.size.z : 0,
+                     apart_on_z ? b.position.z + b.size.z : 0};
+    }
+    // The keys are distinct, so any sort gives one order: the last pass's,
+    // its keys renewed, is finished by insertion while few boxes moved past
+    // others, and sorted afresh otherwise.
+    bool sorted = false;
+    if (order.size() == boxes.size()) {
+        for (uint64_t& k : order) k = key(index_of(k));
+        size_t moves = 0;
+        const size_t budget = 4 * order.size();
+        for (size_t k = 1; k < order.size() && moves <= budget; ++k) {
+            const uint64_t v = order[k];
+            size_t m = k;
+            for (; m > 0 && order[m - 1] > v && moves <= budget; --m, ++moves) order[m] = order[m - 1];
+            order[m] = v;
+        }
+        sorted = moves <= budget;
+    }
+    if (!sorted) {
+        order.resize(boxes.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = key(i);
+        std::sort(order.begin(), order.end());
+    }
     for (size_t k = 0; k < order.size(); ++k) {
         const size_t a = index_of(order[k]);
-        const int64_t end = high(a);
+        const auto [end, z_low, z_high] = ranges[a];
         for (size_t m = k + 1; m < order.size() && low_of(order[m]) <= end; ++m) {
             const size_t b = index_of(order[m]);
+            if (ranges[b][1] > z_high || z_low > ranges[b][2]) continue;
             if (touching(boxes[a], boxes[b])) pairs.emplace_back(std::min(a, b), std::max(a, b));
         }
     }
@@ -102,6 +137,7 @@ struct Scratch {
     std::vector<Box> boxes;
     std::vector<std::pair<size_t, size_t>> pairs;
     std::vector<uint64_t> order;
+    std::vector<std::array<int32_t, 3>> ranges;
 };
 
 // The first of the first `n` slots that strikes, or Collision::kNoSlot.
@@ -240,26 +276,22 @@ Status Collision::compute_with(Place&& place) {
         by_model_ = false;
     }
 
+    // The pair test reads packed boxes, made as each slot is placed: the
+    // slots themselves are large and scattered.
     thread_local Scratch scratch;
     std::vector<size_t>& placed = scratch.placed;
+    std::vector<Box>& boxes = scratch.boxes;
     placed.clear();
+    boxes.clear();
     for (size_t i = 0; i < count; ++i) {
         Slot& slot = slots[i];
         if (slot.flags & kFrozen) continue;
         slot.contacts.clear();
         MORVEK_TRY(place(slot));
         placed.push_back(i);
-    }
-
-    // The pair test reads packed boxes: the slots themselves are large and
-    // scattered.
-    std::vector<Box>& boxes = scratch.boxes;
-    boxes.clear();
-    for (const size_t i : placed) {
-        const Slot& slot = slots[i];
         boxes.push_back({slot.position, slot.size, slot.owner.has_value(), slot.owner.value_or(0)});
     }
-    touching_pairs(boxes, scratch.pairs, scratch.order);
+    touching_pairs(boxes, scratch.pairs, scratch.order, scratch.ranges);
     for (const auto& [ai, bi] : scratch.pairs) {
         slots[placed[ai]].contacts.push_back(placed[bi]);
         slots[placed[bi]].contacts.push_back(placed[ai]);

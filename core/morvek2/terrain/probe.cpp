@@ -69,4 +69,21 @@ Status Probe::sample(const Collision& collision, Cursor& cursor, const Rules& ru
     return {};
 }
 
+bool Probe::repeats(const Collision& collision, const Cursor& cursor, const Rules& rules) const {
+    const uint16_t kind = transition_kind(material);
+    const bool drops = rules.transition(kind, kind) == 1;
+    // A floor: the centre's query wrote the cursor whole, and each query
+    // after it reads nothing of the cursor before writing it.
+    if (floor) return !drops;
+    // None: the sample ended at the centre. Over an imported grid a floor
+    // the transition dropped cannot be told from none.
+    if (collision.dravel) return false;
+    // A surface held is a floor the transition dropped (or a query that
+    // wrote nothing), dropped again only by its own kind; none held, a miss
+    // that moves the held surface back, which changes nothing only when
+    // none was held before it either.
+    if (cursor.current) return cursor.previous == cursor.current && drops;
+    return !cursor.previous;
+}
+
 }  // namespace morvek_core::morvek2::terrain::probe

@@ -40,6 +40,12 @@ struct Probe {
                                  const morvek_assets::morvek2::collision::Rules& rules,
                                  const math::Vector3<int32_t>& point, int16_t distance, bool avoid_water,
                                  bool ignore_steps);
+
+    // Whether a sample again at the same point, distance and options, over
+    // the same grid and from the cursor this one left (`cursor`), would
+    // answer the same and leave the cursor as it is. Errs towards no.
+    bool repeats(const morvek_assets::morvek2::collision::Collision& collision, const Cursor& cursor,
+                 const morvek_assets::morvek2::collision::Rules& rules) const;
 };
 
 // How an actor probes: whether water counts as blocked, and whether steps

@@ -186,17 +186,20 @@ TEST(Morvek2Collision, PairTest) {
 TEST(Morvek2Collision, ACrowdedTableFindsEveryPairInAscendingOrder) {
     // 150 boxes packed in a small space, some sharing owners or their low
     // x edge: every slot's contacts equal the pairs a test of every pair
-    // finds, in ascending order, whether the table is swept along x or (with
-    // one box of a negative size) tested pair by pair. A box near the 32-bit
-    // edge keeps the wrapped pairs.
+    // finds, in ascending order, whether the table is swept along x (its
+    // pairs first tested on z, or not with a box of a negative z size) or
+    // (with one box of a negative x size) tested pair by pair. A box near
+    // the 32-bit edge keeps the wrapped pairs. Each table is computed three
+    // times, the sweep's order kept between: as placed, with every box
+    // nudged, and with the boxes dealt anew.
     struct Variant {
         const char* name;
         bool near_edge;
-        bool negative;
+        size_t negative_axis;  // 3 for none
     };
-    for (const auto& [name, near_edge, negative] : {Variant{"swept", false, false},
-                                                    Variant{"a negative size", false, true},
-                                                    Variant{"near the edge", true, false}}) {
+    for (const auto& [name, near_edge, negative_axis] :
+         {Variant{"swept", false, 3}, Variant{"a negative x size", false, 0},
+          Variant{"a negative z size", false, 2}, Variant{"near the edge", true, 3}}) {
         SCOPED_TRACE(name);
         Collision table;
         table.growable = true;
@@ -210,9 +213,9 @@ TEST(Morvek2Collision, ACrowdedTableFindsEveryPairInAscendingOrder) {
             // Every eleventh box stands at x 1000 with one width: equal low
             // edges, which the sweep orders by slot.
             const int16_t width = m % 11 == 0 ? int16_t(40) : int16_t(next(300));
-            const Vector3<int16_t> size{width, int16_t(next(300)), int16_t(next(300))};
-            add(table, m, m % 7 == 0 ? std::optional<size_t>(m % 3) : std::nullopt,
-                negative && m == 40 ? Vector3<int16_t>{-5, 100, 100} : size);
+            Vector3<int16_t> size{width, int16_t(next(300)), int16_t(next(300))};
+            if (m == 40 && negative_axis < 3) size[negative_axis] = -5;
+            add(table, m, m % 7 == 0 ? std::optional<size_t>(m % 3) : std::nullopt, size);
             world.at(m, {m % 11 == 0 ? 1000 : next(3000) - 1500, next(600), next(3000) - 1500});
         }
         if (near_edge) {
@@ -221,30 +224,44 @@ TEST(Morvek2Collision, ACrowdedTableFindsEveryPairInAscendingOrder) {
             add(table, 151, std::nullopt, {700, 700, 700});
             world.at(151, {int32_t(0x80000010u), 0, 0});
         }
-        ASSERT_TRUE(table.compute(world.lookup()).ok());
-        std::vector<std::vector<size_t>> expected(table.count);
         auto within = [](int32_t a, int32_t b, int16_t ra, int16_t rb) {
             const int32_t d = int32_t(uint32_t(a) - uint32_t(b));
             return (d < 0 ? -int64_t(d) : int64_t(d)) <= int64_t(ra) + rb;
         };
-        for (size_t i = 0; i < table.count; ++i)
-            for (size_t j = 0; j < table.count; ++j) {
-                const Slot& a = table.slots[i];
-                const Slot& b = table.slots[j];
-                if (i == j || (a.owner && b.owner && *a.owner == *b.owner)) continue;
-                if (within(a.position.x, b.position.x, a.size.x, b.size.x) &&
-                    within(a.position.y, b.position.y, a.size.y, b.size.y) &&
-                    within(a.position.z, b.position.z, a.size.z, b.size.z))
-                    expected[i].push_back(j);
+        for (const char* pass : {"as placed", "nudged", "dealt anew"}) {
+            SCOPED_TRACE(pass);
+            if (pass[0] != 'a') {
+                for (size_t m = 0; m < 150; ++m) {
+                    Vector3<int32_t>& t = world.frames[m].translation;
+                    if (pass[0] == 'n') {
+                        t.x += next(41) - 20;
+                        t.z += next(41) - 20;
+                    } else if (m % 11 != 0) {
+                        t = {next(3000) - 1500, next(600), next(3000) - 1500};
+                    }
+                }
             }
-        size_t pairs = 0;
-        for (size_t i = 0; i < table.count; ++i) {
-            EXPECT_EQ(table.slots[i].contacts, expected[i]) << i;
-            pairs += expected[i].size();
-        }
-        EXPECT_GT(pairs, 200u);  // crowded enough to mean something
-        if (near_edge) {
-            EXPECT_EQ(table.slots[150].contacts, std::vector<size_t>{151});
+            ASSERT_TRUE(table.compute(world.lookup()).ok());
+            std::vector<std::vector<size_t>> expected(table.count);
+            for (size_t i = 0; i < table.count; ++i)
+                for (size_t j = 0; j < table.count; ++j) {
+                    const Slot& a = table.slots[i];
+                    const Slot& b = table.slots[j];
+                    if (i == j || (a.owner && b.owner && *a.owner == *b.owner)) continue;
+                    if (within(a.position.x, b.position.x, a.size.x, b.size.x) &&
+                        within(a.position.y, b.position.y, a.size.y, b.size.y) &&
+                        within(a.position.z, b.position.z, a.size.z, b.size.z))
+                        expected[i].push_back(j);
+                }
+            size_t pairs = 0;
+            for (size_t i = 0; i < table.count; ++i) {
+                EXPECT_EQ(table.slots[i].contacts, expected[i]) << i;
+                pairs += expected[i].size();
+            }
+            EXPECT_GT(pairs, 200u);  // crowded enough to mean something
+            if (near_edge) {
+                EXPECT_EQ(table.slots[150].contacts, std::vector<size_t>{151});
+            }
         }
     }
 }

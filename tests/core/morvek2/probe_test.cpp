@@ -112,7 +112,10 @@ TEST(Morvek2Probe, SampleTable) {
          probe_of(0, 0, plain, 0)},
         {"a direction off the grid", terrain_stage(TerrainStage::Flat), probe_rules(), Probe{}, {100, 0, 100}, {},
          probe_of(0, 0, plain, 12)},
+        {"entry 1 from a kind to itself", stage_grid({.cells = {{flat_node(0, 0, 100, 100, 0, kind1)}}}),
+         probe_rules(1, 1, 1), Probe{}, kCentre, {}, probe_of(0, 0, kind1, 15)},
     };
+    size_t repeated = 0, changed = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Probe p = c.before;
@@ -121,7 +124,23 @@ TEST(Morvek2Probe, SampleTable) {
                              c.options.ignore_steps)
                         .ok());
         EXPECT_EQ(p, c.after);
+        // Sampled again where it stands: where the probe says it repeats,
+        // the answers and the cursor stay as they are.
+        const Probe first = p;
+        const Cursor left = cursor;
+        ASSERT_TRUE(p.sample(c.grid, cursor, c.rules, c.point, kDistance, c.options.avoid_water,
+                             c.options.ignore_steps)
+                        .ok());
+        const bool repeats = first.repeats(c.grid, left, c.rules);
+        if (repeats) {
+            EXPECT_EQ(p, first);
+            EXPECT_EQ(cursor, left);
+        }
+        ++(repeats ? repeated : changed);
     }
+    // A centre floor dropped by its transition, kept or dropped again.
+    EXPECT_EQ(changed, 2u);
+    EXPECT_GT(repeated, 10u);
 }
 
 TEST(Morvek2Probe, UnevenOrHighProbesSearchAfresh) {
@@ -147,6 +166,12 @@ TEST(Morvek2Probe, UnevenOrHighProbesSearchAfresh) {
         ASSERT_TRUE(p.sample(hole, cursor, probe_rules(), {100, -600, 100}, kDistance, false, false).ok());
         EXPECT_EQ(cursor.previous, c.previous);
         EXPECT_EQ(p, probe_of({}, 0, 0, 15));
+        // A miss again moves the held surface back: the same only where
+        // none was held.
+        EXPECT_EQ(p.repeats(hole, cursor, probe_rules()), !c.previous);
+        const Cursor left = cursor;
+        ASSERT_TRUE(p.sample(hole, cursor, probe_rules(), {100, -600, 100}, kDistance, false, false).ok());
+        EXPECT_EQ(cursor == left, !c.previous);
     }
 }
 

@@ -373,6 +373,7 @@ Result<Physics> move_actor(World& world, size_t slot, const assets::Assets& asse
 
     // The first probe.
     MORVEK_TRY(probe(world, a, assets, out.probe_flag));
+    const Vector3<int32_t> probed = probe_point(a);
 
     // The move.
     a.previous = a.position;
@@ -387,8 +388,10 @@ Result<Physics> move_actor(World& world, size_t slot, const assets::Assets& asse
     if (a.state.value() == actor::State::Attack)
         a.position = MORVEK_TRY(world.instances[slot].rig.root_position(a, world.scene));
 
-    // The second probe.
-    MORVEK_TRY(probe(world, a, assets, out.probe_flag));
+    // The second probe; nothing between the two writes the grid, so an
+    // actor that stayed where it was keeps the first one's answers.
+    if (probe_point(a) != probed || !a.terrain.repeats(world.stage_collision, world.cursor, assets.collision_rules))
+        MORVEK_TRY(probe(world, a, assets, out.probe_flag));
 
     // Falling death.
     if (a.health > 0 && a.motion.action == kFallMotion && a.terrain.height >= kFallDeathLow &&
