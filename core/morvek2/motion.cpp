@@ -275,46 +275,27 @@ Result<std::pair<bool, int16_t>> Motion::overlay(int16_t action_code, uint32_t o
 
 namespace {
 
-// Pose::publish() of `pose` with each joint's angles plus its override:
-// every index is checked before anything is written, and a joint whose
-// angles equal its given cell's takes the cell's rotation.
+// Pose::write() of `pose` with each joint's angles plus its override, a
+// joint whose angles equal its given cell's taking the cell's rotation.
 Status write_joints(const Pose& pose, scene::Scene& scene, std::span<const size_t> models, const math::Math& math,
                     uint32_t mask, size_t count, std::span<const TrackMemo::Cell* const> given,
                     std::span<const math::Vector3<int16_t>> overrides) {
-    const size_t end = std::min(count, models.size());
-    const size_t in_scene = scene.models.size();
-    const size_t in_pose = pose.parents.size();
-    const size_t* const numbers = models.data();
-    for (size_t j = 0; j < end; ++j) {
-        if (!bit(mask, j)) continue;
-        if (numbers[j] >= in_scene) return fail("Missing coordinate");
-        if (j >= in_pose) return fail("Model part outside the pose");
-    }
-    // Read through plain pointers: the stores into the scene could
-    // otherwise alias the lists' own, reloaded for every part.
-    const auto all = scene.models.edits();
     const Value* const angles = pose.rotations.data();
-    const math::Vector3<int32_t>* const offsets = pose.translations.data();
     const TrackMemo::Cell* const* const cells = given.data();
     const size_t sampled = given.size();
     const math::Vector3<int16_t>* const added = overrides.data();
     const size_t turned = std::min(overrides.size(), pose.rotations.size());
-    for (size_t j = 0; j < end; ++j) {
-        if (!bit(mask, j)) continue;
-        Value angle = angles[j];
-        if (j < turned) angle = {to_i16(angle.x + added[j].x), to_i16(angle.y + added[j].y), to_i16(angle.z + added[j].z)};
-        // Written in place rather than through a whole new matrix: copying
-        // the freshly built rotation stalls on its narrow stores.
-        scene::Model& model = all[numbers[j]];
-        const TrackMemo::Cell* cell = j < sampled ? cells[j] : nullptr;
-        if (cell != nullptr && cell->value == angle)
-            model.local.rotation = cell->rotation;
-        else
-            model.local.rotation = math.rotate_yxz(angle);
-        model.local.translation = offsets[j];
-        model.tick = 0;
-    }
-    return {};
+    return pose.write(
+        scene, models, math, mask, count,
+        [=](size_t j) {
+            const Value angle = angles[j];
+            if (j >= turned) return angle;
+            return Value{to_i16(angle.x + added[j].x), to_i16(angle.y + added[j].y), to_i16(angle.z + added[j].z)};
+        },
+        [=](size_t j, const Value& angle) -> const math::Rotation* {
+            const TrackMemo::Cell* cell = j < sampled ? cells[j] : nullptr;
+            return cell != nullptr && cell->value == angle ? &cell->rotation : nullptr;
+        });
 }
 
 }  // namespace

@@ -75,38 +75,15 @@ std::vector<size_t> Pose::bind(scene::Scene& scene, std::optional<size_t> parent
 
 Status Pose::publish(scene::Scene& scene, std::span<const size_t> models, const math::Math& math, uint32_t mask,
                      size_t count, const PoseMemo::Frame* frame) const {
-    const size_t end = std::min(count, models.size());
-    const auto animated = [mask](size_t j) { return (mask >> (j % 32)) & 1u; };
-    // The lengths read once: each would be a division by the record's size.
-    const size_t in_scene = scene.models.size();
-    const size_t in_pose = parents.size();
-    for (size_t j = 0; j < end; ++j) {
-        if (!animated(j)) continue;
-        if (models[j] >= in_scene) return fail("Missing coordinate");
-        if (j >= in_pose) return fail("Model part outside the pose");
-    }
     const size_t sampled = frame ? frame->bones.size() : 0;
-    // Read through plain pointers: the stores into the scene could
-    // otherwise alias the lists' own, reloaded for every part.
-    const auto all = scene.models.edits();
     const auto* const bones = frame ? frame->bones.data() : nullptr;
     const auto* const turned = frame ? frame->rotations.data() : nullptr;
     const auto* const angles = rotations.data();
-    const auto* const offsets = translations.data();
-    const size_t* const numbers = models.data();
-    for (size_t j = 0; j < end; ++j) {
-        if (!animated(j)) continue;
-        // Written in place rather than through a whole new matrix: copying
-        // the freshly built rotation stalls on its narrow stores.
-        scene::Model& model = all[numbers[j]];
-        if (j < sampled && angles[j] == bones[j])
-            model.local.rotation = turned[j];
-        else
-            model.local.rotation = math.rotate_yxz(angles[j]);
-        model.local.translation = offsets[j];
-        model.tick = 0;
-    }
-    return {};
+    return write(
+        scene, models, math, mask, count, [angles](size_t j) { return angles[j]; },
+        [=](size_t j, const Vector3<int16_t>& a) -> const math::Rotation* {
+            return j < sampled && a == bones[j] ? &turned[j] : nullptr;
+        });
 }
 
 std::vector<Matrix> Pose::matrices(const math::Math& math, const Matrix& root) const {

@@ -4,6 +4,7 @@
 // math tables, so actors, posed copies and the second game's rigs share it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -52,6 +53,14 @@ struct Pose {
     Status publish(scene::Scene& scene, std::span<const size_t> models, const math::Math& math, uint32_t mask,
                    size_t count, const PoseMemo::Frame* frame = nullptr) const;
 
+    // The writer behind `publish`, for any source of angles: the parts as
+    // `publish` picks them, each turned by `angles_of(j)` (the pose's angles
+    // or others made from them), its rotation `known(j, angles)` where that
+    // is one already built for those angles, else built here.
+    template <class AnglesOf, class Known>
+    Status write(scene::Scene& scene, std::span<const size_t> models, const math::Math& math, uint32_t mask,
+                 size_t count, AnglesOf&& angles_of, Known&& known) const;
+
     // Every part's world matrix under `root`, without the scene; parts
     // listed before their parents take further passes.
     std::vector<Matrix> matrices(const math::Math& math, const Matrix& root) const;
@@ -63,5 +72,39 @@ struct Pose {
 private:
     Matrix local(size_t part, const math::Math& math) const;
 };
+
+template <class AnglesOf, class Known>
+Status Pose::write(scene::Scene& scene, std::span<const size_t> models, const math::Math& math, uint32_t mask,
+                   size_t count, AnglesOf&& angles_of, Known&& known) const {
+    const size_t end = std::min(count, models.size());
+    const auto animated = [mask](size_t j) { return (mask >> (j % 32)) & 1u; };
+    // The lengths read once: each would be a division by the record's size.
+    const size_t in_scene = scene.models.size();
+    const size_t in_pose = parents.size();
+    const size_t* const numbers = models.data();
+    for (size_t j = 0; j < end; ++j) {
+        if (!animated(j)) continue;
+        if (numbers[j] >= in_scene) return morvek_assets::fail("Missing coordinate");
+        if (j >= in_pose) return morvek_assets::fail("Model part outside the pose");
+    }
+    // Read through plain pointers: the stores into the scene could
+    // otherwise alias the lists' own, reloaded for every part.
+    const auto all = scene.models.edits();
+    const Vector3<int32_t>* const offsets = translations.data();
+    for (size_t j = 0; j < end; ++j) {
+        if (!animated(j)) continue;
+        const Vector3<int16_t> angles = angles_of(j);
+        // Written in place rather than through a whole new matrix: copying
+        // the freshly built rotation stalls on its narrow stores.
+        scene::Model& model = all[numbers[j]];
+        if (const math::Rotation* built = known(j, angles))
+            model.local.rotation = *built;
+        else
+            model.local.rotation = math.rotate_yxz(angles);
+        model.local.translation = offsets[j];
+        model.tick = 0;
+    }
+    return {};
+}
 
 }  // namespace morvek_core::motion
