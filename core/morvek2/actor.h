@@ -79,6 +79,8 @@ inline constexpr uint32_t kStunned = 0x200;
 inline constexpr uint32_t kDazed = 0x400;
 inline constexpr uint32_t kPushed = 0x40000;       // pushed apart this step
 inline constexpr uint32_t kAlternateGrip = 0x200000;
+// The player aims raised; on a guard the same bit is navigation's own.
+inline constexpr uint32_t kRaisedAim = 0x2000;
 // The pose joint the head turns.
 inline constexpr size_t kHeadJoint = 2;
 // The right hand: what it holds, the grapple and thrown weapons leave from it.

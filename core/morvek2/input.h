@@ -18,12 +18,15 @@ namespace morvek_core::morvek2::input {
 inline constexpr size_t kHistory = 7;
 
 // The pad word's buttons, in the PlayStation controller's layout.
+inline constexpr uint16_t kSelect = 0x0001;
+inline constexpr uint16_t kStart = 0x0008;
 inline constexpr uint16_t kUp = 0x0010;
 inline constexpr uint16_t kRight = 0x0020;
 inline constexpr uint16_t kDown = 0x0040;
 inline constexpr uint16_t kLeft = 0x0080;
 inline constexpr uint16_t kL2 = 0x0100;
 inline constexpr uint16_t kR2 = 0x0200;
+inline constexpr uint16_t kL1 = 0x0400;
 inline constexpr uint16_t kR1 = 0x0800;
 inline constexpr uint16_t kTriangle = 0x1000;
 inline constexpr uint16_t kCircle = 0x2000;

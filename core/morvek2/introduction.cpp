@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "assets/wrap.h"
+#include "core/morvek2/input.h"
 
 namespace morvek_core::morvek2::introduction {
 
@@ -11,8 +12,8 @@ namespace {
 
 namespace wrap = morvek_assets::wrap;
 
-constexpr uint16_t kStart = 0x0008;
-constexpr uint16_t kCircle = 0x2000;
+using input::kCircle;
+using input::kStart;
 constexpr int16_t kTitleEnd = -256;
 constexpr int32_t kLineInterval = 40;
 constexpr int16_t kLineMiddle = 160;

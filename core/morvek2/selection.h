@@ -12,6 +12,7 @@
 #include "assets/fields.h"
 #include "assets/morvek2/selection.h"
 #include "assets/result.h"
+#include "core/morvek2/input.h"
 #include "core/morvek2/progress.h"
 
 namespace morvek_core::morvek2::selection {
@@ -32,14 +33,14 @@ inline constexpr uint8_t kAccept = 2;
 inline constexpr uint8_t kMove = 4;
 
 // The pad bits the front-end screens read.
-inline constexpr uint16_t kSelect = 0x0001;
-inline constexpr uint16_t kStart = 0x0008;
-inline constexpr uint16_t kUp = 0x0010;
-inline constexpr uint16_t kRight = 0x0020;
-inline constexpr uint16_t kDown = 0x0040;
-inline constexpr uint16_t kLeft = 0x0080;
-inline constexpr uint16_t kCircle = 0x2000;
-inline constexpr uint16_t kCross = 0x4000;
+using input::kCircle;
+using input::kCross;
+using input::kDown;
+using input::kLeft;
+using input::kRight;
+using input::kSelect;
+using input::kStart;
+using input::kUp;
 
 // An angle of 4096 is a full turn.
 inline constexpr int16_t kHalfTurn = 2048;

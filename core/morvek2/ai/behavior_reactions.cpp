@@ -29,7 +29,7 @@ constexpr int32_t kThrowAim = 200;     // the throw points at the guard
 constexpr int32_t kFacesThrower = 700;
 constexpr int32_t kEyeAllowance = 300;  // the sight line leaves from below the eye
 constexpr uint16_t kTurns = steering::kRight | steering::kLeft;
-constexpr uint16_t kSquare = 0x8000;
+using input::kSquare;
 constexpr uint8_t kAttackState = 9;     // the target's `Attack` state
 constexpr int16_t kComboFacing = 600;
 constexpr int32_t kWatchmanReach = 2000;

@@ -13,8 +13,8 @@ using morvek_assets::Result;
 using steering::ForcedInput;
 
 inline constexpr int32_t kSampleRise = 2000;  // queries start this far above the guard's feet
-inline constexpr uint16_t kCross = 0x4000;
-inline constexpr uint16_t kSquare = 0x8000;
+using input::kCross;
+using input::kSquare;
 inline constexpr int16_t kWalkAfterTurn = 30;  // frames, times 1 to 3
 inline constexpr int16_t kJumpHold = 15;
 inline constexpr int16_t kTurnAway = 30;

@@ -17,7 +17,7 @@ using morvek_assets::fail;
 
 constexpr uint8_t kRecognizeVoice = 8;
 constexpr uint16_t kQuietSequence = 200;
-constexpr uint32_t kEdgesIgnored = 0x2000;
+using navigation::kEdgesIgnored;
 constexpr int32_t kDeepDrop = 4000;
 constexpr uint16_t kHazard = 0x0F00;
 constexpr int16_t kBackOffFrames = 30;
@@ -28,7 +28,7 @@ constexpr uint64_t kNoDodgeDifficulty = 3;
 constexpr int32_t kSidestepFloor = 2000;
 constexpr int16_t kSidestepRight = 275;
 constexpr int16_t kSidestepLeft = 276;
-constexpr uint16_t kCross = 0x4000;
+using input::kCross;
 
 // A drop deeper than 4000 or a surface of any hazard class.
 bool unsafe(const navigation::Ground& ground) {

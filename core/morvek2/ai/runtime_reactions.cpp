@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/morvek2/actor.h"
 #include "core/morvek2/ai/sight.h"
+#include "core/morvek2/input.h"
 #include "core/morvek2/move_rules/target.h"
 
 namespace morvek_core::morvek2::ai::runtime {
@@ -14,8 +16,8 @@ using morvek_assets::fail;
 
 constexpr uint32_t kAwareMarks = 0x83;          // awareness and the marker bit
 constexpr uint32_t kUnnoticedClears = 0x400083;
-constexpr uint32_t kRaisedAim = 0x2000;         // status bit 13
-constexpr uint16_t kIgnoredMask = 0x6FFF;       // neither Square nor the item button
+using actor::kRaisedAim;
+constexpr uint16_t kIgnoredMask = uint16_t(~(input::kSquare | input::kTriangle));  // neither Square nor the item button
 
 int16_t eye_height(const actor::Actor& actor) { return actor.dimensions[1]; }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "assets/wrap.h"
+#include "core/morvek2/input.h"
 
 namespace morvek_core::morvek2::ai::sleep {
 
@@ -14,7 +15,7 @@ constexpr int64_t kNearHome = 4999;   // inclusive, on each axis
 constexpr int16_t kAwayWait = 451;    // idle frames away from home before dozing
 constexpr uint32_t kStaysAwake = 0x100;
 constexpr uint32_t kWakes = 0x40000;
-constexpr uint16_t kCircle = 0x2000;
+using input::kCircle;
 
 bool near(int32_t a, int32_t b) { return std::llabs(int64_t(a) - int64_t(b)) <= kNearHome; }
 

@@ -8,6 +8,7 @@
 #include "assets/fields.h"
 #include "assets/result.h"
 #include "core/math/math.h"
+#include "core/morvek2/input.h"
 
 namespace morvek_core::morvek2::ai::behavior {
 struct Decision;
@@ -19,10 +20,10 @@ namespace morvek_core::morvek2::ai::steering {
 inline constexpr char kZeroSpeed[] = "Morvek 2 AI cannot turn at zero speed";
 
 // Pad buttons the steering presses.
-inline constexpr uint16_t kUp = 0x0010;
-inline constexpr uint16_t kRight = 0x0020;
-inline constexpr uint16_t kDown = 0x0040;
-inline constexpr uint16_t kLeft = 0x0080;
+using input::kDown;
+using input::kLeft;
+using input::kRight;
+using input::kUp;
 
 // The turn from `facing` toward the offset (dx, dz), in -2047..2048: a
 // facing differs from the bearing `atan2` gives by half a turn. Not the main

@@ -17,6 +17,7 @@
 #include "core/morvek2/ai/runtime_reactions.h"
 #include "core/morvek2/ai/sight.h"
 #include "core/morvek2/ai/status.h"
+#include "core/morvek2/input.h"
 #include "core/morvek2/move_rules/target.h"
 #include "core/morvek2/world/assets.h"
 #include "core/morvek2/world/world.h"
@@ -40,7 +41,7 @@ constexpr uint32_t kAwarenessAndMarker = kAwareness | kMarker;
 constexpr uint32_t kUsesItemTwo = 0x100;
 constexpr uint32_t kConfused = 0x400;
 constexpr uint32_t kStillReacting = 0x800;
-constexpr uint32_t kRaisedAim = 0x2000;
+using actor::kRaisedAim;
 constexpr uint32_t kBlocked = 0x48000;
 constexpr uint32_t kSuspicionFights = 0x80000;
 constexpr uint32_t kStraightToCombat = 0x400000;
@@ -66,9 +67,9 @@ constexpr uint8_t kVoiceSuspicious = 7;
 constexpr uint8_t kVoiceRecognised = 8;
 constexpr uint8_t kVoiceLost = 9;
 
-constexpr uint16_t kSquare = 0x8000;
-constexpr uint16_t kItemButton = 0x1000;
-constexpr uint16_t kDirections = 0xF0;
+using input::kSquare;
+constexpr uint16_t kItemButton = input::kTriangle;
+using input::kDirections;
 constexpr uint8_t kItemTwo = 2;
 constexpr uint8_t kShuriken = 4;
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "assets/result.h"
+#include "core/morvek2/input.h"
 
 namespace morvek_pc::morvek2::native {
 struct Session;
@@ -15,9 +16,9 @@ struct Session;
 namespace morvek_pc::morvek2::native::navigation {
 
 // Second-game pad bits read here besides the directions.
-inline constexpr uint16_t kL1 = 0x0400;
-inline constexpr uint16_t kTriangle = 0x1000;
-inline constexpr uint16_t kCircle = 0x2000;
+using morvek_core::morvek2::input::kCircle;
+using morvek_core::morvek2::input::kL1;
+using morvek_core::morvek2::input::kTriangle;
 // The camera mode in which the second stick adds to the first.
 inline constexpr int16_t kTwoStickCamera = 20;
 

@@ -24,6 +24,7 @@
 #include "core/morvek2/audio.h"
 #include "core/morvek2/campaign.h"
 #include "core/morvek2/feedback.h"
+#include "core/morvek2/input.h"
 #include "core/morvek2/world/assets.h"
 #include "core/morvek2/world/frame.h"
 #include "core/morvek2/world/world.h"
@@ -67,8 +68,8 @@ inline constexpr uint8_t kFullVolume = 127;
 // The death ending's countdown held while the death screen shows.
 inline constexpr uint16_t kDeathHold = 100;
 // Pad bits that `CircleAction::Crouch` exchanges: R1 and Circle.
-inline constexpr uint16_t kR1 = 0x0800;
-inline constexpr uint16_t kCircle = 0x2000;
+using morvek_core::morvek2::input::kCircle;
+using morvek_core::morvek2::input::kR1;
 
 // One sound of an update: played from `bank` when it has one (a voice line),
 // else from the area bank.

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "assets/morvek2/audio.h"
+#include "core/morvek2/input.h"
 #include "pc/morvek2/native/selection/selection.h"
 
 namespace morvek_pc::morvek2::native::equipment {
@@ -11,10 +12,10 @@ namespace {
 
 namespace core = morvek_core::morvek2::equipment;
 
-constexpr uint16_t kStart = 0x0008;
-constexpr uint16_t kSelectStart = 0x0009;
-constexpr uint16_t kCircle = 0x2000;
-constexpr uint16_t kCross = 0x4000;
+using morvek_core::morvek2::input::kCircle;
+using morvek_core::morvek2::input::kCross;
+using morvek_core::morvek2::input::kStart;
+constexpr uint16_t kSelectStart = morvek_core::morvek2::input::kSelect | kStart;
 // The message of entry i's description.
 constexpr size_t kFirstDescription = 3;
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/morvek2/input.h"
+
 namespace morvek_pc::morvek2::native::film {
 
 using morvek_assets::fail;
@@ -15,9 +17,9 @@ namespace {
 
 // Pad bits in the console's order; Start and Select together are a story
 // movie's way out.
-constexpr uint16_t kSelect = 0x0001;
-constexpr uint16_t kStart = 0x0008;
-constexpr uint16_t kCircle = 0x2000;
+using morvek_core::morvek2::input::kCircle;
+using morvek_core::morvek2::input::kSelect;
+using morvek_core::morvek2::input::kStart;
 constexpr uint16_t kLeavePad = kStart | kSelect;
 // The table's count runs three pictures past the movie's end.
 constexpr uint32_t kMovieTail = 3;

@@ -14,6 +14,7 @@
 #include "assets/morvek2/title.h"
 #include "assets/result.h"
 #include "core/morvek2/audio.h"
+#include "core/morvek2/input.h"
 #include "core/morvek2/title.h"
 #include "pc/morvek2/native/campaign/action.h"
 
@@ -22,11 +23,11 @@ namespace morvek_pc::morvek2::native::title {
 using morvek_core::morvek2::title::Choice;
 
 // The pad bits the title reads.
-inline constexpr uint16_t kStart = 0x0008;
-inline constexpr uint16_t kUp = 0x0010;
-inline constexpr uint16_t kDown = 0x0040;
-inline constexpr uint16_t kCircle = 0x2000;
-inline constexpr uint16_t kCross = 0x4000;
+using morvek_core::morvek2::input::kCircle;
+using morvek_core::morvek2::input::kCross;
+using morvek_core::morvek2::input::kDown;
+using morvek_core::morvek2::input::kStart;
+using morvek_core::morvek2::input::kUp;
 // `previous` right after the menu opened: the opening press must be let go.
 inline constexpr uint16_t kHeld = 0xFFFF;
 
