@@ -245,6 +245,9 @@ Status World::turn_head(size_t slot, const math::Math& math) {
 }
 
 void World::sync_attack_contacts(size_t slot) {
+    // Most updates find no slot striking, which the table remembers: then
+    // no weapon collider has a contact to lose, and the refresh is not called.
+    if (collision.first_striking_index() == collision::Collision::kNoSlot) return;
     if (slot >= agents.size() || slot >= instances.size()) return;
     controls::refresh_contacts(agents[slot].actor, instances[slot].rig, collision);
 }
