@@ -202,7 +202,8 @@ Status World::animate_actor(size_t slot, const assets::Assets& assets) {
                                                                                              : kSecondFootNode;
         instance.feet[1] = MORVEK_TRY(sample_foot(*this, a, rig, second));
     }
-    // The head.
+    // The head; a guard that looks at nobody keeps its pose.
+    if (slot != player_id && !head_target(agents, slot)) return {};
     return turn_head(slot, math);
 }
 
