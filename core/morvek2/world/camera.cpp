@@ -202,7 +202,8 @@ Status World::animate_actor(size_t slot, const assets::Assets& assets) {
                                                                                              : kSecondFootNode;
         instance.feet[1] = MORVEK_TRY(sample_foot(*this, a, rig, second));
     }
-    // The head.
+    // The head; a guard that looks at nobody keeps its pose.
+    if (slot != player_id && !head_target(agents, slot)) return {};
     return turn_head(slot, math);
 }
 
@@ -245,6 +246,9 @@ Status World::turn_head(size_t slot, const math::Math& math) {
 }
 
 void World::sync_attack_contacts(size_t slot) {
+    // Most updates find no slot striking, which the table remembers: then
+    // no weapon collider has a contact to lose, and the refresh is not called.
+    if (collision.first_striking_index() == collision::Collision::kNoSlot) return;
     if (slot >= agents.size() || slot >= instances.size()) return;
     controls::refresh_contacts(agents[slot].actor, instances[slot].rig, collision);
 }

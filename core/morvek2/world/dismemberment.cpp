@@ -90,6 +90,8 @@ bool World::severing_frame(size_t slot, const stealth::Table& stealth) {
 Status World::update_dismemberment(size_t slot, const assets::Assets& assets, bool sever) {
     if (slot >= agents.size() || slot >= instances.size()) return fail("Missing Morvek 2 actor");
     actor::Actor& a = agents[slot].actor;
+    // Without a death record there is no part to put back or to move.
+    if (!a.death) return {};
     // Alive again: the part goes back on.
     if (a.health != 0) {
         if (restore_dismemberment(slot)) MORVEK_TRY(publish(slot, assets));

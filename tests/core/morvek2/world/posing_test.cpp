@@ -345,6 +345,9 @@ TEST(Morvek2WorldAttack, SlotsOfClearBitsAreSuspended) {
     ControlWorld w = activation_world({{0, 0, -3000}});
     World& world = w.world;
     const rig::Rig& rig = world.instances[kGuard].rig;
+    // First with nothing striking, which the table remembers: the slots
+    // placed after it still get their refresh.
+    world.sync_attack_contacts(kGuard);
     for (const size_t joint : {3, 5, 33 % 15}) {
         collision::Slot* slot = world.collision.insert(rig.joints[joint]).value();
         slot->owner = kGuard;
