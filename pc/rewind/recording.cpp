@@ -119,24 +119,50 @@ Result<rec::Recording> History::gather(std::pair<uint64_t, uint64_t> interval, s
     rec::Recording recording;
     std::unordered_map<const Resource*, size_t> index;
     recording.frames.reserve(*last - *first + 1);
+    // With entries between keys in the interval each frame is rebuilt whole
+    // and its delta packed again against the frame before, so that a file
+    // holds whole frames only.
+    bool between = false;
+    for (size_t at = *first; at <= *last; ++at) between = between || !entries[at].key();
+    std::vector<uint8_t> before;
+    // The rebuilt frames' resources, held until the end: `index` knows a
+    // resource by its address, which a freed one would pass on.
+    std::vector<std::shared_ptr<const Resource>> held;
     for (size_t at = *first; at <= *last; ++at) {
         const Entry& entry = entries[at];
         rec::Frame frame{entry.tick, entry.input, entry.len, at == *first ? std::nullopt : entry.delta, {}};
-        frame.parts.reserve(entry.segments.size());
-        for (const Segment& segment : entry.segments) {
+        std::vector<Segment> rebuilt;
+        if (between) {
+            Snapshot whole_frame = *MORVEK_TRY(snapshot(at));
+            frame.len = whole_frame.data.size();
+            frame.delta.reset();
+            if (at != *first) frame.delta = MORVEK_TRY(pack_delta(before, whole_frame.data, {}, work));
+            before = std::move(whole_frame.data);
+            rebuilt = std::move(whole_frame.segments);
+        }
+        const std::vector<Segment>& segments = between ? rebuilt : entry.segments;
+        frame.parts.reserve(segments.size());
+        for (const Segment& segment : segments) {
             if (const auto* words = std::get_if<Segment::Words>(&segment.part)) {
                 frame.parts.push_back(rec::Part{*words});
                 continue;
             }
             const auto& shared = std::get<Segment::Shared>(segment.part);
             const auto [found, added] = index.try_emplace(shared.resource.get(), recording.resources.size());
-            if (added) recording.resources.push_back(*shared.resource);
+            if (added) {
+                recording.resources.push_back(*shared.resource);
+                if (between) held.push_back(shared.resource);
+            }
             frame.parts.push_back(rec::Part{rec::Part::Shared{shared.at, found->second}});
         }
         recording.frames.push_back(std::move(frame));
     }
-    const Snapshot* newest_frame = MORVEK_TRY(snapshot(*last));
-    recording.base = newest_frame->data;
+    if (between) {
+        recording.base = std::move(before);
+    } else {
+        const Snapshot* newest_frame = MORVEK_TRY(snapshot(*last));
+        recording.base = newest_frame->data;
+    }
     recording.version = rec::kVersion;
     recording.game = std::string(identity);
     recording.metadata = std::move(metadata);

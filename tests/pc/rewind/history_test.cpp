@@ -34,7 +34,7 @@ size_t recounted(const History& h) {
     std::set<const Resource*> seen;
     for (const Entry& e : h.entries) {
         total += kEntryCharge + kSegmentCharge * e.segments.capacity() + (e.input ? kInputCharge : 0) +
-                 (e.delta ? e.delta->memory() : 0);
+                 (e.delta ? e.delta->memory() : 0) + (e.part ? e.part->capacity() : 0);
         for (const Segment& s : e.segments)
             if (const auto* shared = std::get_if<Segment::Shared>(&s.part))
                 if (seen.insert(shared->resource.get()).second) total += shared->resource->stored.size() + kResourceCharge;
@@ -333,6 +333,180 @@ TEST(RewindHistory, AFormThatChangesLengthShiftsNothingIntoTheDelta) {
         EXPECT_EQ(h.snapshot(i).value()->bytes().value(), flat.at(h.entries[i].tick)) << i;
 }
 
+// A toy session for the entries between keys: a frame is the game's 64
+// bytes and then the session's own part; an update changes every game byte
+// by the pad.
+constexpr size_t kToyGame = 64;
+
+void toy_step(std::vector<uint8_t>& game, uint16_t pad) {
+    for (size_t i = 0; i < game.size(); ++i) game[i] = uint8_t(game[i] * 5 + pad + i);
+}
+
+class ToyReplayer final : public Replayer {
+public:
+    morvek_assets::Result<Snapshot> replay(const Snapshot& key, const std::deque<Entry>& entries, size_t from,
+                                           size_t position) override {
+        ++calls;
+        std::vector<uint8_t> game(key.data.begin(), key.data.begin() + kToyGame);
+        for (size_t at = from + 1; at <= position; ++at) toy_step(game, entries[at].input->pad);
+        game.insert(game.end(), entries[position].part->begin(), entries[position].part->end());
+        return Snapshot{std::move(game), {}};
+    }
+    size_t calls = 0;
+};
+
+// Plays the toy: each update's frame pushed whole where the history or an
+// outside change asks for a key, else its part alone.
+class ToyRun {
+public:
+    struct Update {
+        uint64_t tick;
+        bool outside = false;  // the game changed before this update, outside it
+    };
+    void play(History& h, const std::vector<Update>& updates, uint16_t seconds = 30) {
+        for (const Update& u : updates) {
+            if (u.outside) game_[3] ^= 0x5A;
+            const uint16_t pad = uint16_t(u.tick * 7);
+            toy_step(game_, pad);
+            const std::vector<uint8_t> part(8 + u.tick % 5, uint8_t(u.tick));
+            std::vector<uint8_t> whole = game_;
+            whole.insert(whole.end(), part.begin(), part.end());
+            expected[u.tick] = whole;
+            recording::Input input;
+            input.pad = pad;
+            const bool key = u.outside || h.needs_key(u.tick);
+            const morvek_assets::Status pushed =
+                key ? h.push(u.tick, seconds, Snapshot{std::move(whole), {}}, input)
+                    : h.push_part(u.tick, seconds, Snapshot{part, {}}, input);
+            ASSERT_TRUE(pushed.ok()) << u.tick << ": " << pushed.error();
+        }
+    }
+    // The game goes on from a frame's game.
+    void resume(const std::vector<uint8_t>& frame) { game_.assign(frame.begin(), frame.begin() + kToyGame); }
+    std::map<uint64_t, std::vector<uint8_t>> expected;
+
+private:
+    std::vector<uint8_t> game_ = std::vector<uint8_t>(kToyGame, 1);
+};
+
+std::vector<ToyRun::Update> updates(uint64_t from, uint64_t to) {
+    std::vector<ToyRun::Update> out;
+    for (uint64_t t = from; t <= to; ++t) out.push_back({t});
+    return out;
+}
+
+// Every position, forwards, backwards and from afar, is the frame played.
+void expect_toy(History& h, const ToyRun& run, const std::string& name) {
+    EXPECT_EQ(h.used, recounted(h)) << name;
+    ASSERT_FALSE(h.entries.empty()) << name;
+    EXPECT_TRUE(h.entries.front().key()) << name;
+    const auto check = [&](size_t i) {
+        const auto rebuilt = h.snapshot(i);
+        ASSERT_TRUE(rebuilt.ok()) << name << " " << i << ": " << rebuilt.error();
+        EXPECT_EQ((*rebuilt)->data, run.expected.at(h.entries[i].tick)) << name << " " << i;
+    };
+    for (size_t i = 0; i < h.entries.size(); ++i) check(i);
+    for (size_t i = h.entries.size(); i-- > 0;) check(i);
+    for (size_t i = 0; i < h.entries.size(); ++i) check(i % 2 == 0 ? i : h.entries.size() - 1 - i);
+}
+
+TEST(RewindHistoryKeys, PositionsAtAndBetweenKeysAreThePlayedFrames) {
+    struct Case {
+        const char* name;
+        std::vector<ToyRun::Update> updates;
+        uint16_t seconds;
+        std::vector<uint64_t> keys;  // the ticks kept whole
+        uint64_t oldest;
+    };
+    std::vector<ToyRun::Update> outside = updates(1, 10);
+    outside[2].outside = true;
+    std::vector<ToyRun::Update> missed = updates(1, 4);
+    for (const ToyRun::Update& u : updates(6, 8)) missed.push_back(u);
+    const std::vector<Case> cases = {
+        {"a key every four updates", updates(1, 10), 30, {1, 5, 9}, 1},
+        {"an outside change starts a key", outside, 30, {1, 3, 7}, 1},
+        {"a missed update starts a key", missed, 30, {1, 6}, 1},
+        {"the newest between keys", updates(1, 7), 30, {1, 5}, 1},
+        {"one update", updates(1, 1), 30, {1}, 1},
+        // 45 - 30 = 15: the group of 13 reaches it and stays, 9's goes.
+        {"the window trims a key with its group", updates(1, 45), 1, {13, 17, 21, 25, 29, 33, 37, 41, 45}, 13},
+        {"seconds 0 keeps the newest group", updates(1, 7), 0, {5}, 5},
+    };
+    for (const Case& c : cases) {
+        History h;
+        ToyReplayer replayer;
+        h.replayer = &replayer;
+        ToyRun run;
+        run.play(h, c.updates, c.seconds);
+        std::vector<uint64_t> keys;
+        for (const Entry& e : h.entries) {
+            if (e.key()) keys.push_back(e.tick);
+            EXPECT_EQ(e.delta.has_value(), e.key() && e.tick != c.oldest) << c.name << " " << e.tick;
+        }
+        EXPECT_EQ(keys, c.keys) << c.name;
+        EXPECT_EQ(h.entries.front().tick, c.oldest) << c.name;
+        expect_toy(h, run, c.name);
+    }
+}
+
+TEST(RewindHistoryKeys, RefusalsBranchesAndFilesOfWholeFrames) {
+    History h;
+    ToyReplayer replayer;
+    ToyRun run;
+    // A part needs a key to replay from.
+    EXPECT_EQ(h.push_part(1, 30, Snapshot{{1}, {}}, {}).error(), "Rewind frame 1 needs a key frame");
+    run.play(h, updates(1, 10));
+    EXPECT_EQ(h.push_part(12, 30, Snapshot{{1}, {}}, {}).error(), "Rewind frame 12 needs a key frame");
+    EXPECT_TRUE(h.needs_key(12));
+    EXPECT_FALSE(h.needs_key(11));
+    // Without a replayer an entry between keys is incomplete, a key is not.
+    EXPECT_EQ(h.snapshot(2).error(), "Incomplete rewind frame");
+    EXPECT_EQ(h.snapshot(4).value()->data, run.expected.at(5));
+    h.replayer = &replayer;
+    expect_toy(h, run, "replayed");
+    // The same position again is kept, not replayed again.
+    ASSERT_TRUE(h.snapshot(6).ok());
+    const size_t calls = replayer.calls;
+    ASSERT_TRUE(h.snapshot(6).ok());
+    EXPECT_EQ(replayer.calls, calls);
+    // The replayer outlives a clear.
+    {
+        History cleared = h;
+        cleared.clear();
+        EXPECT_EQ(cleared.replayer, &replayer);
+    }
+
+    // A file holds whole frames: the import reads them back without a
+    // replayer, the same bytes at every position.
+    const auto file = h.export_for({2, 10}, "{}", "toy");
+    ASSERT_TRUE(file.ok()) << file.error();
+    auto imported = History::import_for(*file, "toy");
+    ASSERT_TRUE(imported.ok()) << imported.error();
+    History& back = imported->first;
+    ASSERT_EQ(back.entries.size(), 9u);
+    for (size_t i = 0; i < back.entries.size(); ++i) {
+        EXPECT_TRUE(back.entries[i].key()) << i;
+        EXPECT_EQ(back.entries[i].input, h.entries[i + 1].input) << i;
+        EXPECT_EQ(back.snapshot(i).value()->data, run.expected.at(back.entries[i].tick)) << i;
+    }
+
+    // A branch between keys makes that entry the newest key; play goes on.
+    ASSERT_TRUE(h.branch(6).ok());
+    ASSERT_EQ(h.entries.size(), 7u);
+    EXPECT_TRUE(h.entries.back().key());
+    EXPECT_TRUE(h.entries.back().delta);
+    EXPECT_EQ(h.newest.data, run.expected.at(7));
+    EXPECT_EQ(h.used, recounted(h));
+    // Play on from 7's game: keys counted from the branched one.
+    run.resume(run.expected.at(7));
+    run.play(h, updates(8, 14));
+    std::vector<uint64_t> keys;
+    for (const Entry& e : h.entries)
+        if (e.key()) keys.push_back(e.tick);
+    EXPECT_EQ(keys, (std::vector<uint64_t>{1, 5, 7, 11}));
+    expect_toy(h, run, "branched");
+}
+
 size_t hash_of(const std::vector<uint8_t>& bytes) {
     return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
@@ -361,11 +535,33 @@ public:
             flat_[game_.tick] = hash_of(flat.bytes());
         }
     }
-    window::savestate::LiveState state() const {
-        window::savestate::LiveState live{std::cref(game_), {}, {}, 0, {}, {}, false, false, {}, {}, {}, false, {}, {}};
+    // The same with a key every few updates, the updates between pushed as
+    // their input and an empty part.
+    void play_keys(History& h, uint64_t updates, uint16_t seconds) {
+        for (uint64_t i = 0; i < updates; ++i) {
+            recording::Input input;
+            input.pad = pad(game_.tick);
+            ASSERT_TRUE(game_.step(input.pad).ok());
+            const window::savestate::LiveState live = state();
+            if (h.needs_key(game_.tick)) {
+                h.recorder.begin();
+                ASSERT_TRUE(live.capture(h.recorder).ok());
+                Snapshot frame = h.recorder.finish().value();
+                ASSERT_TRUE(h.push(game_.tick, seconds, std::move(frame), input).ok());
+            } else {
+                ASSERT_TRUE(h.push_part(game_.tick, seconds, Snapshot{}, input).ok());
+            }
+            morvek_test::FlatCapture flat;
+            ASSERT_TRUE(live.capture(flat).ok());
+            flat_[game_.tick] = hash_of(flat.bytes());
+        }
+    }
+    static window::savestate::LiveState state_of(const morvek_core::game::Game& game) {
+        window::savestate::LiveState live{std::cref(game), {}, {}, 0, {}, {}, false, false, {}, {}, {}, false, {}, {}};
         live.options.mission = 1;
         return live;
     }
+    window::savestate::LiveState state() const { return state_of(game_); }
     const std::map<uint64_t, size_t>& flat() const { return flat_; }
 
 private:
@@ -373,6 +569,53 @@ private:
     std::function<bool(uint64_t)> sampled_;
     std::map<uint64_t, size_t> flat_;
 };
+
+// The kit game's updates played again from a key: the pads recorded, the
+// frame captured as the recorder would.
+class KitReplayer final : public Replayer {
+public:
+    morvek_assets::Result<Snapshot> replay(const Snapshot& key, const std::deque<Entry>& entries, size_t from,
+                                           size_t position) override {
+        window::savestate::State state = MORVEK_TRY(key.decode<window::savestate::State>());
+        for (size_t at = from + 1; at <= position; ++at) MORVEK_TRY(state.game.step(entries[at].input->pad));
+        capture::Recorder recorder;
+        recorder.begin();
+        MORVEK_TRY(KitRun::state_of(state.game).capture(recorder));
+        return recorder.finish();
+    }
+};
+
+// The game replayed from a key gives the bytes of the game played, and the
+// recorder capturing only the keys still copies only what it may.
+TEST(RewindHistoryKit, ReplayedPositionsBetweenKeysAreThePlayedStates) {
+    KitRun run(morvek_test::MissionKit::shared(true));
+    History h;
+    KitReplayer replayer;
+    h.replayer = &replayer;
+    run.play_keys(h, 90, 2);
+    ASSERT_EQ(h.entries.size(), 62u);  // the window's 60 and the oldest group's rest
+    size_t keys = 0;
+    for (size_t i = h.entries.size(); i-- > 0;) {
+        keys += h.entries[i].key();
+        const auto shown = h.snapshot(i);
+        ASSERT_TRUE(shown.ok()) << i << ": " << shown.error();
+        EXPECT_EQ(hash_of((*shown)->bytes().value()), run.flat().at(h.entries[i].tick)) << i;
+    }
+    EXPECT_EQ(keys, 16u);
+    // Exported, every frame is whole: the import rebuilds each position
+    // without a replayer.
+    const auto file = h.export_for({h.entries[1].tick, h.entries.back().tick}, "{}", "kit");
+    ASSERT_TRUE(file.ok()) << file.error();
+    auto imported = History::import_for(*file, "kit");
+    ASSERT_TRUE(imported.ok()) << imported.error();
+    History& back = imported->first;
+    ASSERT_EQ(back.entries.size(), h.entries.size() - 1);
+    for (size_t i = back.entries.size(); i-- > 0;) {
+        const auto shown = back.snapshot(i);
+        ASSERT_TRUE(shown.ok()) << i << ": " << shown.error();
+        EXPECT_EQ(hash_of((*shown)->bytes().value()), run.flat().at(back.entries[i].tick)) << i;
+    }
+}
 
 TEST(RewindHistoryKit, TheMemoCopiesNothingFromBeforeABranch) {
     KitRun run(morvek_test::MissionKit::shared(true));
