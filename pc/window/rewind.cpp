@@ -1,5 +1,9 @@
 #include "pc/window/rewind.h"
 
+#include <span>
+#include <vector>
+
+#include "assets/codec.h"
 #include "assets/sha256.h"
 #include "pc/window/application.h"
 #include "pc/window/savestate/state.h"
@@ -28,6 +32,66 @@ void RewindSession::disable(std::string reason) {
 morvek_assets::Status RewindSession::capture(morvek_pc::rewind::capture::Recorder& recorder) const {
     const savestate::LiveState state = MORVEK_TRY(main_game().snapshot());
     return state.capture(recorder);
+}
+
+namespace {
+
+using morvek_pc::rewind::recording::Input;
+
+// The player's bandage control as latched before the update: the one latch
+// of the update an input does not carry. 0: no wound state.
+uint8_t bleeding_held(const morvek_core::game::Game& game) {
+    const auto& bleeding = game.player_actor().bleeding;
+    return bleeding ? uint8_t(1 + bleeding->held) : 0;
+}
+
+// What the window's update did to the game, from what it recorded: the
+// latches and the navigation the update saw, then the step or the death
+// hold's observation. Nothing outside the game is touched.
+morvek_assets::Status replay_update(morvek_core::game::Game& game, const Input& input, uint8_t held) {
+    morvek_core::actor::Actor& player = game.player_actor();
+    game.navigation = input.navigation;
+    game.walking = input.walking;
+    player.sheathing = input.sheathing;
+    if (player.bleeding && held != 0) {
+        player.bleeding->requested = input.actor_flag;
+        player.bleeding->held = held == 2;
+    }
+    return input.state_flag ? game.observe_death() : game.step(input.pad);
+}
+
+}  // namespace
+
+morvek_assets::Status RewindSession::capture_part(morvek_pc::rewind::capture::Recorder& recorder) const {
+    const savestate::LiveState state = MORVEK_TRY(main_game().snapshot());
+    MORVEK_TRY(state.capture_window(recorder));
+    // Last, so that it is the part's last byte.
+    return recorder.value(bleeding_held(app_.campaign.game));
+}
+
+morvek_assets::Result<morvek_pc::rewind::Snapshot> RewindSession::replay(
+    const morvek_pc::rewind::Snapshot& key, const std::deque<morvek_pc::rewind::Entry>& entries, size_t from,
+    size_t position) {
+    namespace codec = morvek_assets::codec;
+    // The key's game alone: the payload's first field.
+    const std::vector<uint8_t> payload = MORVEK_TRY(key.bytes());
+    codec::Reader r(payload);
+    morvek_core::game::Game game;
+    MORVEK_TRY(codec::guarded([&]() -> morvek_assets::Status { return codec::read(r, game); }));
+    for (size_t at = from + 1; at <= position; ++at) {
+        const morvek_pc::rewind::Entry& entry = entries[at];
+        if (!entry.input || !entry.part || entry.part->empty()) return morvek_assets::fail("Incomplete rewind frame");
+        MORVEK_TRY(replay_update(game, *entry.input, entry.part->back()));
+    }
+    // The game's fields, then the position's part without its last byte:
+    // the frame's payload field by field.
+    morvek_pc::rewind::capture::Recorder recorder;
+    recorder.begin();
+    MORVEK_TRY(game.capture(recorder));
+    morvek_pc::rewind::Snapshot front = MORVEK_TRY(recorder.finish());
+    const morvek_pc::rewind::Entry& shown = entries[position];
+    return morvek_pc::rewind::joined(std::move(front), std::span(*shown.part).first(shown.part->size() - 1),
+                                     shown.segments);
 }
 
 morvek_assets::Status RewindSession::restore(const morvek_pc::rewind::Snapshot& frame) {

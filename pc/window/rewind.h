@@ -9,7 +9,7 @@ namespace morvek_pc::window {
 
 class Application;
 
-class RewindSession final : public ModeSide<morvek_pc::rewind::Session> {
+class RewindSession final : public ModeSide<morvek_pc::rewind::Session>, public morvek_pc::rewind::Replayer {
 public:
     using ModeSide::ModeSide;
 
@@ -19,6 +19,17 @@ public:
     uint16_t seconds() const override;
     void disable(std::string reason) override;
     morvek_assets::Status capture(morvek_pc::rewind::capture::Recorder& recorder) const override;
+    morvek_assets::Status capture_part(morvek_pc::rewind::capture::Recorder& recorder) const override;
+    morvek_pc::rewind::Replayer* replayer() override { return keys ? this : nullptr; }
+    // The game of a key played on through the recorded updates after it,
+    // silently: only the game is touched, nothing of the window.
+    morvek_assets::Result<morvek_pc::rewind::Snapshot> replay(const morvek_pc::rewind::Snapshot& key,
+                                                            const std::deque<morvek_pc::rewind::Entry>& entries,
+                                                            size_t from, size_t position) override;
+    // On: key frames and replay between them; off (as yet, until every
+    // change from outside the update marks the history): every update
+    // recorded whole.
+    bool keys = false;
     morvek_assets::Status restore(const morvek_pc::rewind::Snapshot& frame) override;
     void hold(const std::optional<morvek_pc::rewind::recording::Input>& shown, bool recorded) override;
     void hold_game() override;
