@@ -26,10 +26,9 @@ public:
     morvek_assets::Result<morvek_pc::rewind::Snapshot> replay(const morvek_pc::rewind::Snapshot& key,
                                                             const std::deque<morvek_pc::rewind::Entry>& entries,
                                                             size_t from, size_t position) override;
-    // On: key frames and replay between them; off (as yet, until every
-    // change from outside the update marks the history): every update
-    // recorded whole.
-    bool keys = false;
+    // On: key frames and replay between them; off: every update recorded
+    // whole.
+    bool keys = true;
     morvek_assets::Status restore(const morvek_pc::rewind::Snapshot& frame) override;
     void hold(const std::optional<morvek_pc::rewind::recording::Input>& shown, bool recorded) override;
     void hold_game() override;
