@@ -123,6 +123,33 @@ public:
         return morvek_pc::rewind::joined(std::move(front), std::span(*shown.part).first(shown.part->size() - 1),
                                          shown.segments);
     }
+    // As the window's: one game and one recorder through the group.
+    morvek_assets::Status replay_each(
+        const morvek_pc::rewind::Snapshot& key, const std::deque<morvek_pc::rewind::Entry>& entries, size_t from,
+        size_t to,
+        const std::function<morvek_assets::Status(size_t, morvek_pc::rewind::Snapshot)>& each) override {
+        namespace codec = morvek_assets::codec;
+        const std::vector<uint8_t> payload = MORVEK_TRY(key.bytes());
+        codec::Reader r(payload);
+        Game game;
+        MORVEK_TRY(codec::guarded([&]() -> morvek_assets::Status { return codec::read(r, game); }));
+        morvek_pc::rewind::capture::Recorder recorder;
+        recorder.begin();
+        MORVEK_TRY(game.capture(recorder));
+        MORVEK_TRY(recorder.finish());
+        for (size_t at = from + 1; at <= to; ++at) {
+            MORVEK_TRY(game.step(entries[at].input->pad));
+            recorder.begin();
+            MORVEK_TRY(game.capture(recorder));
+            morvek_pc::rewind::Snapshot front = MORVEK_TRY(recorder.finish());
+            const morvek_pc::rewind::Entry& shown = entries[at];
+            MORVEK_TRY(each(at, morvek_pc::rewind::joined(std::move(front),
+                                                          std::span(*shown.part).first(shown.part->size() - 1),
+                                                          shown.segments)));
+        }
+        return {};
+    }
+    std::shared_ptr<Replayer> detached() const override { return std::make_shared<StandingReplayer>(); }
 };
 StandingReplayer standing_replayer;
 
@@ -337,18 +364,26 @@ void BM_RewindJumpKeys(benchmark::State& state) { jump(state, true); }
 BENCHMARK(BM_RewindJumpKeys)->Unit(benchmark::kMicrosecond);
 
 // The whole 30 seconds exported to a recording file, and the file imported.
-// The export's frames are gathered on the window's thread, then encoded on
-// the file worker: `window_share` is the part of the export the window
-// waits for. Counter: the file's MiB.
+// The export's frames are gathered, then encoded on the file worker. With
+// entries between keys the window's thread only copies what the gather
+// reads and the worker replays; `window_ms` is what the window waits for
+// (the copy, or the whole gather), `gather_ms` the gather wherever it runs
+// and `window_share` the gather's part of the export. Counter: the file's
+// MiB.
 void export_history(benchmark::State& state, bool keys) {
     History history = full_history(state, keys);
     const std::pair<uint64_t, uint64_t> interval{history.entries.front().tick, history.entries.back().tick};
     size_t size = 0;
-    double gathering = 0, encoding = 0;
+    double gathering = 0, encoding = 0, window = 0;
     for (auto _ : state) {
         const double start = now_us();
-        auto gathered = history.gather(interval, "{}", "kit");
+        // What the window's thread does: the copy the job gathers from, or
+        // with no entry between keys the gather itself.
+        std::optional<History> pending = history.detached_for(interval);
+        const double detached_at = now_us();
+        auto gathered = (pending ? *pending : history).gather(interval, "{}", "kit");
         const double gathered_at = now_us();
+        window += (pending ? detached_at : gathered_at) - start;
         if (!gathered.ok()) {
             state.SkipWithError(gathered.error().c_str());
             break;
@@ -366,6 +401,7 @@ void export_history(benchmark::State& state, bool keys) {
     state.counters["file_MiB"] = double(size) / double(1 << 20);
     state.counters["gather_ms"] = gathering / 1000.0 / double(state.iterations());
     state.counters["window_share"] = gathering / (gathering + encoding);
+    state.counters["window_ms"] = window / 1000.0 / double(state.iterations());
 }
 void BM_RewindExport(benchmark::State& state) { export_history(state, false); }
 BENCHMARK(BM_RewindExport)->Unit(benchmark::kMillisecond);

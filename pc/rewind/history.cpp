@@ -171,6 +171,14 @@ void History::remove(Entry entry) {
     }
 }
 
+morvek_assets::Status Replayer::replay_each(const Snapshot& key, const std::deque<Entry>& entries, size_t from,
+                                           size_t to,
+                                           const std::function<morvek_assets::Status(size_t, Snapshot)>& each) {
+    for (size_t position = from + 1; position <= to; ++position)
+        MORVEK_TRY(each(position, MORVEK_TRY(replay(key, entries, from, position))));
+    return {};
+}
+
 morvek_assets::Result<const Snapshot*> History::snapshot(size_t position) {
     if (position >= entries.size()) return unavailable();
     if (entries[position].key()) return whole(position);

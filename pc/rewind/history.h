@@ -18,7 +18,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,6 +84,15 @@ public:
     virtual ~Replayer() = default;
     virtual morvek_assets::Result<Snapshot> replay(const Snapshot& key, const std::deque<Entry>& entries, size_t from,
                                                    size_t position) = 0;
+    // The same for every position of (from, to] in turn, each handed to
+    // `each` as it is reached: one game played forward rather than one
+    // replay a position. By default each position is replayed on its own.
+    virtual morvek_assets::Status replay_each(const Snapshot& key, const std::deque<Entry>& entries, size_t from,
+                                              size_t to,
+                                              const std::function<morvek_assets::Status(size_t, Snapshot)>& each);
+    // A replayer of its own for another thread, reading nothing its
+    // session goes on changing; none where there is no such.
+    virtual std::shared_ptr<Replayer> detached() const { return nullptr; }
 };
 
 struct History {
@@ -98,6 +109,7 @@ struct History {
     // Rebuilds the frames between keys; without it such a frame is
     // incomplete. Not owned, and kept by `clear`.
     Replayer* replayer = nullptr;
+    std::shared_ptr<Replayer> owned;  // a detached history's replayer
     // Resources the entries refer to: references and charge.
     std::unordered_map<const Resource*, std::pair<size_t, size_t>> shared;
     size_t used = 0;  // bytes charged
@@ -146,6 +158,11 @@ struct History {
     // the rebuilt positions kept.
     morvek_assets::Result<recording::Recording> gather(std::pair<uint64_t, uint64_t> interval, std::string metadata,
                                                        std::string_view identity);
+    // A history of what a gather of `interval` reads, with a replayer of
+    // its own, for the export's worker to gather from while this one goes
+    // on changing: only where the interval holds entries between keys
+    // (their replay is the gather's work) and the replayer detaches.
+    std::optional<History> detached_for(std::pair<uint64_t, uint64_t> interval) const;
     // The file of a gathered recording, or the file limit's message.
     static morvek_assets::Result<morvek_assets::Bytes> encode(const recording::Recording& recording);
     // A recording file of the entries from the tick `interval.first` to

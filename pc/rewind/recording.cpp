@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 
 #include "assets/format.h"
@@ -128,19 +130,37 @@ Result<rec::Recording> History::gather(std::pair<uint64_t, uint64_t> interval, s
     // The rebuilt frames' resources, held until the end: `index` knows a
     // resource by its address, which a freed one would pass on.
     std::vector<std::shared_ptr<const Resource>> held;
-    for (size_t at = *first; at <= *last; ++at) {
+    // Rebuilt frames make their own resources of the parts a key holds
+    // too; one of equal content goes into the file once. By the hash of
+    // its stored bytes, then compared.
+    std::unordered_multimap<size_t, size_t> by_content;
+    const auto resource_index = [&](const std::shared_ptr<const Resource>& resource) -> size_t {
+        const auto found = index.find(resource.get());
+        if (found != index.end()) return found->second;
+        const size_t hash = std::hash<std::string_view>{}(std::string_view(
+            reinterpret_cast<const char*>(resource->stored.data()), resource->stored.size()));
+        size_t at = recording.resources.size();
+        const auto [lo, hi] = by_content.equal_range(hash);
+        for (auto it = lo; it != hi; ++it)
+            if (recording.resources[it->second] == *resource) at = it->second;
+        if (at == recording.resources.size()) {
+            recording.resources.push_back(*resource);
+            by_content.emplace(hash, at);
+        }
+        index.emplace(resource.get(), at);
+        if (between) held.push_back(resource);
+        return at;
+    };
+    const auto add = [&](size_t at, const Snapshot* whole_frame) -> Status {
         const Entry& entry = entries[at];
         rec::Frame frame{entry.tick, entry.input, entry.len, at == *first ? std::nullopt : entry.delta, {}};
-        std::vector<Segment> rebuilt;
-        if (between) {
-            Snapshot whole_frame = *MORVEK_TRY(snapshot(at));
-            frame.len = whole_frame.data.size();
+        if (whole_frame) {
+            frame.len = whole_frame->data.size();
             frame.delta.reset();
-            if (at != *first) frame.delta = MORVEK_TRY(pack_delta(before, whole_frame.data, {}, work));
-            before = std::move(whole_frame.data);
-            rebuilt = std::move(whole_frame.segments);
+            if (at != *first) frame.delta = MORVEK_TRY(pack_delta(before, whole_frame->data, {}, work));
+            before = whole_frame->data;
         }
-        const std::vector<Segment>& segments = between ? rebuilt : entry.segments;
+        const std::vector<Segment>& segments = whole_frame ? whole_frame->segments : entry.segments;
         frame.parts.reserve(segments.size());
         for (const Segment& segment : segments) {
             if (const auto* words = std::get_if<Segment::Words>(&segment.part)) {
@@ -148,14 +168,33 @@ Result<rec::Recording> History::gather(std::pair<uint64_t, uint64_t> interval, s
                 continue;
             }
             const auto& shared = std::get<Segment::Shared>(segment.part);
-            const auto [found, added] = index.try_emplace(shared.resource.get(), recording.resources.size());
-            if (added) {
-                recording.resources.push_back(*shared.resource);
-                if (between) held.push_back(shared.resource);
-            }
-            frame.parts.push_back(rec::Part{rec::Part::Shared{shared.at, found->second}});
+            frame.parts.push_back(rec::Part{rec::Part::Shared{shared.at, resource_index(shared.resource)}});
         }
         recording.frames.push_back(std::move(frame));
+        return {};
+    };
+    for (size_t at = *first; at <= *last;) {
+        if (!between) {
+            MORVEK_TRY(add(at++, nullptr));
+            continue;
+        }
+        if (entries[at].key()) {
+            MORVEK_TRY(add(at, MORVEK_TRY(snapshot(at))));
+            ++at;
+            continue;
+        }
+        // A group between keys: its key's game played forward once.
+        const std::optional<size_t> from = key_at_or_before(at);
+        if (!replayer || !from) return fail("Incomplete rewind frame");
+        size_t to = at;
+        while (to < *last && !entries[to + 1].key()) ++to;
+        const Snapshot* key = MORVEK_TRY(whole(*from));
+        const size_t wanted = at;
+        MORVEK_TRY(replayer->replay_each(*key, entries, *from, to, [&](size_t position, Snapshot frame) -> Status {
+            if (position < wanted) return {};
+            return add(position, &frame);
+        }));
+        at = to + 1;
     }
     if (between) {
         recording.base = std::move(before);
@@ -167,6 +206,26 @@ Result<rec::Recording> History::gather(std::pair<uint64_t, uint64_t> interval, s
     recording.game = std::string(identity);
     recording.metadata = std::move(metadata);
     return recording;
+}
+
+std::optional<History> History::detached_for(std::pair<uint64_t, uint64_t> interval) const {
+    const std::optional<size_t> first = find(interval.first);
+    const std::optional<size_t> last = find(interval.second);
+    if (!replayer || !first || !last || *last <= *first) return std::nullopt;
+    bool between = false;
+    for (size_t at = *first; at <= *last; ++at) between = between || !entries[at].key();
+    const std::optional<size_t> from = key_at_or_before(*first);
+    if (!between || !from) return std::nullopt;
+    std::shared_ptr<Replayer> own = replayer->detached();
+    if (!own) return std::nullopt;
+    // From the key the first position replays from to the newest, whose
+    // data the walk back starts from.
+    History out;
+    out.entries.assign(entries.begin() + ptrdiff_t(*from), entries.end());
+    out.newest.data = newest.data;
+    out.owned = std::move(own);
+    out.replayer = out.owned.get();
+    return out;
 }
 
 Result<Bytes> History::encode(const rec::Recording& recording) {

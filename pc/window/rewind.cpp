@@ -1,5 +1,6 @@
 #include "pc/window/rewind.h"
 
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -69,7 +70,9 @@ morvek_assets::Status RewindSession::capture_part(morvek_pc::rewind::capture::Re
     return recorder.value(bleeding_held(app_.campaign.game));
 }
 
-morvek_assets::Result<morvek_pc::rewind::Snapshot> RewindSession::replay(
+namespace {
+
+morvek_assets::Result<morvek_pc::rewind::Snapshot> replay_game(
     const morvek_pc::rewind::Snapshot& key, const std::deque<morvek_pc::rewind::Entry>& entries, size_t from,
     size_t position) {
     namespace codec = morvek_assets::codec;
@@ -92,6 +95,72 @@ morvek_assets::Result<morvek_pc::rewind::Snapshot> RewindSession::replay(
     const morvek_pc::rewind::Entry& shown = entries[position];
     return morvek_pc::rewind::joined(std::move(front), std::span(*shown.part).first(shown.part->size() - 1),
                                      shown.segments);
+}
+
+morvek_assets::Status replay_group(
+    const morvek_pc::rewind::Snapshot& key, const std::deque<morvek_pc::rewind::Entry>& entries, size_t from,
+    size_t to, const std::function<morvek_assets::Status(size_t, morvek_pc::rewind::Snapshot)>& each) {
+    namespace codec = morvek_assets::codec;
+    const std::vector<uint8_t> payload = MORVEK_TRY(key.bytes());
+    codec::Reader r(payload);
+    // One object through the group: the recorder's addresses and stamps
+    // stay its own from capture to capture.
+    morvek_core::game::Game game;
+    MORVEK_TRY(codec::guarded([&]() -> morvek_assets::Status { return codec::read(r, game); }));
+    // The key's game captured first, so that the first replayed frame
+    // already knows which of the video memory's bands kept their stamps.
+    morvek_pc::rewind::capture::Recorder recorder;
+    recorder.begin();
+    MORVEK_TRY(game.capture(recorder));
+    MORVEK_TRY(recorder.finish());
+    for (size_t at = from + 1; at <= to; ++at) {
+        const morvek_pc::rewind::Entry& entry = entries[at];
+        if (!entry.input || !entry.part || entry.part->empty()) return morvek_assets::fail("Incomplete rewind frame");
+        MORVEK_TRY(replay_update(game, *entry.input, entry.part->back()));
+        recorder.begin();
+        MORVEK_TRY(game.capture(recorder));
+        morvek_pc::rewind::Snapshot front = MORVEK_TRY(recorder.finish());
+        MORVEK_TRY(each(at, morvek_pc::rewind::joined(std::move(front),
+                                                      std::span(*entry.part).first(entry.part->size() - 1),
+                                                      entry.segments)));
+    }
+    return {};
+}
+
+// The replay alone: it reads only the key and the entries, so a job may
+// run it while the window plays on.
+class GameReplayer final : public morvek_pc::rewind::Replayer {
+public:
+    morvek_assets::Result<morvek_pc::rewind::Snapshot> replay(const morvek_pc::rewind::Snapshot& key,
+                                                            const std::deque<morvek_pc::rewind::Entry>& entries,
+                                                            size_t from, size_t position) override {
+        return replay_game(key, entries, from, position);
+    }
+    morvek_assets::Status replay_each(
+        const morvek_pc::rewind::Snapshot& key, const std::deque<morvek_pc::rewind::Entry>& entries, size_t from,
+        size_t to,
+        const std::function<morvek_assets::Status(size_t, morvek_pc::rewind::Snapshot)>& each) override {
+        return replay_group(key, entries, from, to, each);
+    }
+    std::shared_ptr<Replayer> detached() const override { return std::make_shared<GameReplayer>(); }
+};
+
+}  // namespace
+
+morvek_assets::Result<morvek_pc::rewind::Snapshot> RewindSession::replay(
+    const morvek_pc::rewind::Snapshot& key, const std::deque<morvek_pc::rewind::Entry>& entries, size_t from,
+    size_t position) {
+    return replay_game(key, entries, from, position);
+}
+
+morvek_assets::Status RewindSession::replay_each(
+    const morvek_pc::rewind::Snapshot& key, const std::deque<morvek_pc::rewind::Entry>& entries, size_t from,
+    size_t to, const std::function<morvek_assets::Status(size_t, morvek_pc::rewind::Snapshot)>& each) {
+    return replay_group(key, entries, from, to, each);
+}
+
+std::shared_ptr<morvek_pc::rewind::Replayer> RewindSession::detached() const {
+    return std::make_shared<GameReplayer>();
 }
 
 morvek_assets::Status RewindSession::restore(const morvek_pc::rewind::Snapshot& frame) {

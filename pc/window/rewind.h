@@ -26,6 +26,13 @@ public:
     morvek_assets::Result<morvek_pc::rewind::Snapshot> replay(const morvek_pc::rewind::Snapshot& key,
                                                             const std::deque<morvek_pc::rewind::Entry>& entries,
                                                             size_t from, size_t position) override;
+    // The same for each position of a group, one game played forward and
+    // captured through one recorder.
+    morvek_assets::Status replay_each(
+        const morvek_pc::rewind::Snapshot& key, const std::deque<morvek_pc::rewind::Entry>& entries, size_t from,
+        size_t to,
+        const std::function<morvek_assets::Status(size_t, morvek_pc::rewind::Snapshot)>& each) override;
+    std::shared_ptr<morvek_pc::rewind::Replayer> detached() const override;
     // On: key frames and replay between them; off: every update recorded
     // whole.
     bool keys = true;

@@ -583,6 +583,24 @@ public:
         MORVEK_TRY(KitRun::state_of(state.game).capture(recorder));
         return recorder.finish();
     }
+    // A group as the window's export plays it: one game, one recorder.
+    morvek_assets::Status replay_each(
+        const Snapshot& key, const std::deque<Entry>& entries, size_t from, size_t to,
+        const std::function<morvek_assets::Status(size_t, Snapshot)>& each) override {
+        window::savestate::State state = MORVEK_TRY(key.decode<window::savestate::State>());
+        capture::Recorder recorder;
+        recorder.begin();
+        MORVEK_TRY(KitRun::state_of(state.game).capture(recorder));
+        MORVEK_TRY(recorder.finish());
+        for (size_t at = from + 1; at <= to; ++at) {
+            MORVEK_TRY(state.game.step(entries[at].input->pad));
+            recorder.begin();
+            MORVEK_TRY(KitRun::state_of(state.game).capture(recorder));
+            MORVEK_TRY(each(at, MORVEK_TRY(recorder.finish())));
+        }
+        return {};
+    }
+    std::shared_ptr<Replayer> detached() const override { return std::make_shared<KitReplayer>(); }
 };
 
 // The game replayed from a key gives the bytes of the game played, and the
@@ -604,12 +622,30 @@ TEST(RewindHistoryKit, ReplayedPositionsBetweenKeysAreThePlayedStates) {
     EXPECT_EQ(keys, 16u);
     // Exported, every frame is whole: the import rebuilds each position
     // without a replayer.
-    const auto file = h.export_for({h.entries[1].tick, h.entries.back().tick}, "{}", "kit");
+    const std::pair<uint64_t, uint64_t> interval{h.entries[1].tick, h.entries.back().tick};
+    const auto file = h.export_for(interval, "{}", "kit");
     ASSERT_TRUE(file.ok()) << file.error();
+    // The export's job gathers from a copy: the same file, whatever the
+    // history does after the copy.
+    {
+        History kept = h;
+        std::optional<History> pending = kept.detached_for(interval);
+        ASSERT_TRUE(pending.has_value());
+        kept.clear();
+        const auto gathered = pending->gather(interval, "{}", "kit");
+        ASSERT_TRUE(gathered.ok()) << gathered.error();
+        EXPECT_EQ(History::encode(*gathered).value(), *file);
+    }
     auto imported = History::import_for(*file, "kit");
     ASSERT_TRUE(imported.ok()) << imported.error();
     History& back = imported->first;
     ASSERT_EQ(back.entries.size(), h.entries.size() - 1);
+    // The groups' replays make their own resources of what the keys hold:
+    // the file keeps one of each content.
+    std::vector<const Resource*> resources;
+    for (const auto& [resource, counted] : back.shared) resources.push_back(resource);
+    for (size_t a = 0; a < resources.size(); ++a)
+        for (size_t b = a + 1; b < resources.size(); ++b) EXPECT_FALSE(*resources[a] == *resources[b]) << a << " " << b;
     for (size_t i = back.entries.size(); i-- > 0;) {
         const auto shown = back.snapshot(i);
         ASSERT_TRUE(shown.ok()) << i << ": " << shown.error();
@@ -667,7 +703,13 @@ TEST(RewindHistoryKit, ThirtySecondsOfWalkingDecodeAndABranchPlaysOnAlike) {
         ASSERT_TRUE(imported.ok()) << imported.error();
         History& got = imported->first;
         ASSERT_EQ(got.entries.size(), h.entries.size());
-        EXPECT_EQ(got.shared.size(), h.shared.size());
+        // Each content once: resources of the history alike in content are
+        // one in the file.
+        std::vector<const Resource*> contents;
+        for (const auto& [resource, counted] : h.shared)
+            if (std::none_of(contents.begin(), contents.end(), [&](const Resource* r) { return *r == *resource; }))
+                contents.push_back(resource);
+        EXPECT_EQ(got.shared.size(), contents.size());
         std::map<const Resource*, const Resource*> same;
         for (size_t i = got.entries.size(); i-- > 0;) {
             ASSERT_EQ(got.entries[i].tick, h.entries[i].tick);
