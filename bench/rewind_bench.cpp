@@ -136,12 +136,16 @@ public:
         morvek_pc::rewind::capture::Recorder recorder;
         recorder.begin();
         MORVEK_TRY(game.capture(recorder));
-        MORVEK_TRY(recorder.finish());
+        std::vector<uint8_t> followed = MORVEK_TRY(recorder.finish()).data;
+        recorder.follow(followed);
         for (size_t at = from + 1; at <= to; ++at) {
             MORVEK_TRY(game.step(entries[at].input->pad));
             recorder.begin();
             MORVEK_TRY(game.capture(recorder));
-            morvek_pc::rewind::Snapshot front = MORVEK_TRY(recorder.finish());
+            morvek_pc::rewind::Snapshot captured = MORVEK_TRY(recorder.finish());
+            morvek_pc::rewind::Snapshot front{captured.data, captured.segments};
+            followed = std::move(captured.data);
+            recorder.follow(followed);
             const morvek_pc::rewind::Entry& shown = entries[at];
             MORVEK_TRY(each(at, morvek_pc::rewind::joined(std::move(front),
                                                           std::span(*shown.part).first(shown.part->size() - 1),

@@ -112,14 +112,21 @@ morvek_assets::Status replay_group(
     morvek_pc::rewind::capture::Recorder recorder;
     recorder.begin();
     MORVEK_TRY(game.capture(recorder));
-    MORVEK_TRY(recorder.finish());
+    // Each capture follows the one before, as the history's recorder
+    // follows its newest frame: bands that kept their stamps keep their
+    // forms, rather than going in raw again every other frame.
+    std::vector<uint8_t> followed = MORVEK_TRY(recorder.finish()).data;
+    recorder.follow(followed);
     for (size_t at = from + 1; at <= to; ++at) {
         const morvek_pc::rewind::Entry& entry = entries[at];
         if (!entry.input || !entry.part || entry.part->empty()) return morvek_assets::fail("Incomplete rewind frame");
         MORVEK_TRY(replay_update(game, *entry.input, entry.part->back()));
         recorder.begin();
         MORVEK_TRY(game.capture(recorder));
-        morvek_pc::rewind::Snapshot front = MORVEK_TRY(recorder.finish());
+        morvek_pc::rewind::Snapshot captured = MORVEK_TRY(recorder.finish());
+        morvek_pc::rewind::Snapshot front{captured.data, captured.segments};
+        followed = std::move(captured.data);
+        recorder.follow(followed);
         MORVEK_TRY(each(at, morvek_pc::rewind::joined(std::move(front),
                                                       std::span(*entry.part).first(entry.part->size() - 1),
                                                       entry.segments)));
