@@ -17,8 +17,8 @@
 #include "bench/standing.h"
 #include "core/game/game.h"
 #include "pc/rewind/history.h"
-#include "assets/codec.h"
 #include "pc/savestate/container.h"
+#include "pc/window/replay.h"
 #include "pc/window/savestate/state.h"
 #include "tests/support/mission_kit.h"
 
@@ -64,7 +64,8 @@ size_t moves = 0;
 // The capture's share of the last record, in µs.
 double captured_us = 0;
 
-morvek_assets::Status record(History& history, const Game& game) {
+// `input`: what the window's update records, taken before the update.
+morvek_assets::Status record(History& history, const Game& game, morvek_pc::rewind::recording::Input input = {}) {
     const double start = now_us();
     const auto state = live(game);
     history.recorder.begin();
@@ -75,87 +76,27 @@ morvek_assets::Status record(History& history, const Game& game) {
     const auto made = history.recorder.moves(frame.data, history.newest.data);
     moves = made.size();
     for (const auto& move : made) skipped += move.n;
-    morvek_pc::rewind::recording::Input input;
-    input.pad = 0;
     return history.push(game.tick, 30, std::move(frame), std::move(input));
 }
 
-// With key frames: the whole frame where the history needs a key or `key`
-// (a change from outside the update) asks for one, else the window's part
-// of the frame alone (here the fields beside the game, and the bandage
-// latch's byte the window adds).
+// With key frames, as the window records: the whole frame where the
+// history needs a key or `key` (a change from outside the update) asks for
+// one, else the window's part of the frame alone.
 bool keyed = false;  // the last record was a key
-morvek_assets::Status record_keyed(History& history, const Game& game, bool key) {
+morvek_assets::Status record_keyed(History& history, const Game& game, bool key,
+                                   morvek_pc::rewind::recording::Input input) {
     keyed = key || history.needs_key(game.tick);
-    if (keyed) return record(history, game);
+    if (keyed) return record(history, game, std::move(input));
     const double start = now_us();
-    const auto state = live(game);
     history.parts.begin();
-    MORVEK_TRY(state.capture_window(history.parts));
-    const auto& bleeding = game.player_actor().bleeding;
-    MORVEK_TRY(history.parts.value(uint8_t(bleeding ? 1 + bleeding->held : 0)));
+    MORVEK_TRY(morvek_pc::window::capture_part(live(game), history.parts));
     morvek_pc::rewind::Snapshot part = MORVEK_TRY(history.parts.finish());
     captured_us = now_us() - start;
-    morvek_pc::rewind::recording::Input input;
-    input.pad = 0;
     return history.push_part(game.tick, 30, std::move(part), std::move(input));
 }
 
-// The standing run's updates played again from a key, as the window's
-// replay does with its updates: the frame then captured whole.
-class StandingReplayer final : public morvek_pc::rewind::Replayer {
-public:
-    morvek_assets::Result<morvek_pc::rewind::Snapshot> replay(const morvek_pc::rewind::Snapshot& key,
-                                                              const std::deque<morvek_pc::rewind::Entry>& entries,
-                                                              size_t from, size_t position) override {
-        namespace codec = morvek_assets::codec;
-        const std::vector<uint8_t> payload = MORVEK_TRY(key.bytes());
-        codec::Reader r(payload);
-        Game game;
-        MORVEK_TRY(codec::guarded([&]() -> morvek_assets::Status { return codec::read(r, game); }));
-        for (size_t at = from + 1; at <= position; ++at) MORVEK_TRY(game.step(entries[at].input->pad));
-        // A recorder of its own each time, as the window's replay.
-        morvek_pc::rewind::capture::Recorder recorder;
-        recorder.begin();
-        MORVEK_TRY(game.capture(recorder));
-        morvek_pc::rewind::Snapshot front = MORVEK_TRY(recorder.finish());
-        const morvek_pc::rewind::Entry& shown = entries[position];
-        return morvek_pc::rewind::joined(std::move(front), std::span(*shown.part).first(shown.part->size() - 1),
-                                         shown.segments);
-    }
-    // As the window's: one game and one recorder through the group.
-    morvek_assets::Status replay_each(
-        const morvek_pc::rewind::Snapshot& key, const std::deque<morvek_pc::rewind::Entry>& entries, size_t from,
-        size_t to,
-        const std::function<morvek_assets::Status(size_t, morvek_pc::rewind::Snapshot)>& each) override {
-        namespace codec = morvek_assets::codec;
-        const std::vector<uint8_t> payload = MORVEK_TRY(key.bytes());
-        codec::Reader r(payload);
-        Game game;
-        MORVEK_TRY(codec::guarded([&]() -> morvek_assets::Status { return codec::read(r, game); }));
-        morvek_pc::rewind::capture::Recorder recorder;
-        recorder.begin();
-        MORVEK_TRY(game.capture(recorder));
-        std::vector<uint8_t> followed = MORVEK_TRY(recorder.finish()).data;
-        recorder.follow(followed);
-        for (size_t at = from + 1; at <= to; ++at) {
-            MORVEK_TRY(game.step(entries[at].input->pad));
-            recorder.begin();
-            MORVEK_TRY(game.capture(recorder));
-            morvek_pc::rewind::Snapshot captured = MORVEK_TRY(recorder.finish());
-            morvek_pc::rewind::Snapshot front{captured.data, captured.segments};
-            followed = std::move(captured.data);
-            recorder.follow(followed);
-            const morvek_pc::rewind::Entry& shown = entries[at];
-            MORVEK_TRY(each(at, morvek_pc::rewind::joined(std::move(front),
-                                                          std::span(*shown.part).first(shown.part->size() - 1),
-                                                          shown.segments)));
-        }
-        return {};
-    }
-    std::shared_ptr<Replayer> detached() const override { return std::make_shared<StandingReplayer>(); }
-};
-StandingReplayer standing_replayer;
+// The window's replay of the updates between keys.
+morvek_pc::window::GameReplayer standing_replayer;
 
 // Per update: the update, then the frame recorded, with the video memory's
 // stamps as its writers set them (argument 1) or every band's renewed each
@@ -192,6 +133,7 @@ void BM_RewindRecordStanding(benchmark::State& state) {
     morvek_bench::counting = true;
     for (auto _ : state) {
         if (!stamped) (void)game.assets.vram.pixels.all();
+        const auto input = morvek_pc::window::played_input(game, 0);
         const double before = now_us();
         auto status = game.step(0);
         const double stepped = now_us();
@@ -204,7 +146,7 @@ void BM_RewindRecordStanding(benchmark::State& state) {
         }
         const long faulted = minor_faults();
         const double between = now_us();
-        if (status.ok()) status = keys ? record_keyed(history, game, kept) : record(history, game);
+        if (status.ok()) status = keys ? record_keyed(history, game, kept, input) : record(history, game, input);
         const double after = now_us();
         // Only once the history holds its 30 seconds: before, each record
         // takes new memory for the entry it adds.
@@ -298,10 +240,11 @@ History full_history(benchmark::State& state, bool keys = false) {
     History history;
     history.replayer = &standing_replayer;
     for (int i = 0; i < 901; ++i) {
+        const auto input = morvek_pc::window::played_input(game, 0);
         auto status = game.step(0);
         const bool kept = game.player_actor().health < game.player_actor().max_health;
         morvek_bench::keep_hero_up(game);
-        if (status.ok()) status = keys ? record_keyed(history, game, kept) : record(history, game);
+        if (status.ok()) status = keys ? record_keyed(history, game, kept, input) : record(history, game, input);
         if (!status.ok()) {
             state.SkipWithError(status.error().c_str());
             break;

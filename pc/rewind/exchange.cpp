@@ -68,8 +68,11 @@ Result<std::optional<Gathered>> gather(History& history, Interval ticks, const E
 Result<std::string> finish(Gathered& gathered, Interval ticks, jobs::Progress& progress) {
     if (gathered.pending) {
         progress.report(0.0, "replaying the frames");
-        gathered.recording =
-            MORVEK_TRY(gathered.pending->gather(ticks, std::move(gathered.recording.metadata), gathered.identity));
+        Result<recording::Recording> replayed = gathered.pending->gather(
+            ticks, std::move(gathered.recording.metadata), gathered.identity,
+            [&progress] { return progress.cancelled(); });
+        if (progress.cancelled()) return std::string(kCancelled);
+        gathered.recording = MORVEK_TRY(std::move(replayed));
         gathered.pending.reset();
     }
     return write_recording(gathered.recording, ticks, gathered.path, progress);

@@ -171,12 +171,32 @@ void History::remove(Entry entry) {
     }
 }
 
-morvek_assets::Status Replayer::replay_each(const Snapshot& key, const std::deque<Entry>& entries, size_t from,
-                                           size_t to,
-                                           const std::function<morvek_assets::Status(size_t, Snapshot)>& each) {
-    for (size_t position = from + 1; position <= to; ++position)
-        MORVEK_TRY(each(position, MORVEK_TRY(replay(key, entries, from, position))));
+morvek_assets::Status Replayer::replay_run(const Snapshot& key, const std::deque<Entry>& entries, size_t from,
+                                          size_t to, const KeyFrames& keys, const EachReplayed& each) {
+    MORVEK_TRY(each(Replayed{from, key, {}}));
+    size_t last_key = from;
+    for (size_t position = from + 1; position <= to; ++position) {
+        Snapshot frame;
+        if (entries[position].key()) {
+            frame = *MORVEK_TRY(keys(position));
+            last_key = position;
+        } else {
+            frame = MORVEK_TRY(replay(*MORVEK_TRY(keys(last_key)), entries, last_key, position));
+        }
+        MORVEK_TRY(each(Replayed{position, std::move(frame), {}}));
+    }
     return {};
+}
+
+Status History::replay_run(size_t from, size_t to, const EachReplayed& each) {
+    if (!replayer || from > to || to >= entries.size() || !entries[from].key()) return fail("Incomplete rewind frame");
+    // A copy: the keys' walk replaces the frame `whole` last gave.
+    const Snapshot key = *MORVEK_TRY(whole(from));
+    const KeyFrames keys = [this](size_t at) -> morvek_assets::Result<const Snapshot*> {
+        if (at >= entries.size() || !entries[at].key()) return fail("Incomplete rewind frame");
+        return whole(at);
+    };
+    return replayer->replay_run(key, entries, from, to, keys, each);
 }
 
 morvek_assets::Result<const Snapshot*> History::snapshot(size_t position) {

@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -51,7 +52,9 @@ inline constexpr size_t kResourceCharge = 24;
 // A slot of the recorder's cache list.
 inline constexpr size_t kCacheSlotCharge = 32;
 // Updates a key frame and the entries after it cover at most.
-inline constexpr size_t kKeyEvery = 4;
+inline constexpr size_t kKeyEvery = 5;
+// A gather its caller stopped.
+inline constexpr const char* kStopped = "Rewind gather stopped";
 // A reviewed frame that left the history before play resumed from it.
 inline constexpr const char* kGone = "The selected rewind state is no longer available";
 
@@ -74,6 +77,18 @@ struct Entry {
     bool operator==(const Entry&) const = default;
 };
 
+// A frame of a run of updates replayed, and where it holds the bytes of the
+// frame handed before it in the same run (none for the run's first): what
+// its delta against that frame need not compare.
+struct Replayed {
+    size_t position = 0;
+    Snapshot frame;
+    std::span<const Move> moves;
+};
+// The whole frame of the key at a position; valid until the next call.
+using KeyFrames = std::function<morvek_assets::Result<const Snapshot*>(size_t)>;
+using EachReplayed = std::function<morvek_assets::Status(Replayed)>;
+
 // What turns a key into a later entry's whole frame: the game of `key`
 // (the whole frame of `entries[from]`) played on through the updates of
 // `entries` (from, position] with their inputs, silently, then given
@@ -84,12 +99,15 @@ public:
     virtual ~Replayer() = default;
     virtual morvek_assets::Result<Snapshot> replay(const Snapshot& key, const std::deque<Entry>& entries, size_t from,
                                                    size_t position) = 0;
-    // The same for every position of (from, to] in turn, each handed to
-    // `each` as it is reached: one game played forward rather than one
-    // replay a position. By default each position is replayed on its own.
-    virtual morvek_assets::Status replay_each(const Snapshot& key, const std::deque<Entry>& entries, size_t from,
-                                              size_t to,
-                                              const std::function<morvek_assets::Status(size_t, Snapshot)>& each);
+    // Every position of [from, to] (`from` a key) in turn, each handed to
+    // `each` as it is reached: the key captured again, then one game played
+    // forward through the entries after it, each frame captured after the
+    // one before as a history's recorder does, so that the moves of each
+    // are known. At a later key (whose whole frame `keys` gives) the game
+    // goes on where the key's is the same, else becomes the key's. By
+    // default each position is rebuilt on its own, without moves.
+    virtual morvek_assets::Status replay_run(const Snapshot& key, const std::deque<Entry>& entries, size_t from,
+                                             size_t to, const KeyFrames& keys, const EachReplayed& each);
     // A replayer of its own for another thread, reading nothing its
     // session goes on changing; none where there is no such.
     virtual std::shared_ptr<Replayer> detached() const { return nullptr; }
@@ -133,6 +151,9 @@ struct History {
     // The frame at `position`, whole, with its segments; valid until the
     // history next changes. Between keys it is replayed.
     morvek_assets::Result<const Snapshot*> snapshot(size_t position);
+    // The frames of [from, to] (`from` a key) in turn, replayed as one run
+    // by the replayer.
+    morvek_assets::Status replay_run(size_t from, size_t to, const EachReplayed& each);
     // Makes the frame at `position` the newest, dropping every later one;
     // between keys it becomes a key.
     morvek_assets::Status branch(size_t position);
@@ -156,8 +177,10 @@ struct History {
     // tick `interval.second`, its frames and resources copied out, so that
     // it can be encoded while the history goes on changing. Changes only
     // the rebuilt positions kept.
+    // `stopped`, asked between frames, ends it with kStopped.
     morvek_assets::Result<recording::Recording> gather(std::pair<uint64_t, uint64_t> interval, std::string metadata,
-                                                       std::string_view identity);
+                                                       std::string_view identity,
+                                                       const std::function<bool()>& stopped = {});
     // A history of what a gather of `interval` reads, with a replayer of
     // its own, for the export's worker to gather from while this one goes
     // on changing: only where the interval holds entries between keys

@@ -114,7 +114,7 @@ Result<rec::Recording> rec::Recording::read(morvek_assets::codec::Reader& r) {
 }
 
 Result<rec::Recording> History::gather(std::pair<uint64_t, uint64_t> interval, std::string metadata,
-                                       std::string_view identity) {
+                                       std::string_view identity, const std::function<bool()>& stopped) {
     const std::optional<size_t> first = find(interval.first);
     const std::optional<size_t> last = find(interval.second);
     if (!first || !last || *last <= *first) return fail("Select at least two recorded frames to export");
@@ -151,13 +151,14 @@ Result<rec::Recording> History::gather(std::pair<uint64_t, uint64_t> interval, s
         if (between) held.push_back(resource);
         return at;
     };
-    const auto add = [&](size_t at, const Snapshot* whole_frame) -> Status {
+    const auto add = [&](size_t at, const Snapshot* whole_frame, std::span<const Move> moves) -> Status {
+        if (stopped && stopped()) return fail(kStopped);
         const Entry& entry = entries[at];
         rec::Frame frame{entry.tick, entry.input, entry.len, at == *first ? std::nullopt : entry.delta, {}};
         if (whole_frame) {
             frame.len = whole_frame->data.size();
             frame.delta.reset();
-            if (at != *first) frame.delta = MORVEK_TRY(pack_delta(before, whole_frame->data, {}, work));
+            if (at != *first) frame.delta = MORVEK_TRY(pack_delta(before, whole_frame->data, moves, work));
             before = whole_frame->data;
         }
         const std::vector<Segment>& segments = whole_frame ? whole_frame->segments : entry.segments;
@@ -173,28 +174,17 @@ Result<rec::Recording> History::gather(std::pair<uint64_t, uint64_t> interval, s
         recording.frames.push_back(std::move(frame));
         return {};
     };
-    for (size_t at = *first; at <= *last;) {
-        if (!between) {
-            MORVEK_TRY(add(at++, nullptr));
-            continue;
-        }
-        if (entries[at].key()) {
-            MORVEK_TRY(add(at, MORVEK_TRY(snapshot(at))));
-            ++at;
-            continue;
-        }
-        // A group between keys: its key's game played forward once.
-        const std::optional<size_t> from = key_at_or_before(at);
-        if (!replayer || !from) return fail("Incomplete rewind frame");
-        size_t to = at;
-        while (to < *last && !entries[to + 1].key()) ++to;
-        const Snapshot* key = MORVEK_TRY(whole(*from));
-        const size_t wanted = at;
-        MORVEK_TRY(replayer->replay_each(*key, entries, *from, to, [&](size_t position, Snapshot frame) -> Status {
-            if (position < wanted) return {};
-            return add(position, &frame);
+    if (!between) {
+        for (size_t at = *first; at <= *last; ++at) MORVEK_TRY(add(at, nullptr, {}));
+    } else {
+        // One run replayed from the key before the first position, so that
+        // each frame's delta knows, from the replay's recorder, what moved.
+        const std::optional<size_t> start = key_at_or_before(*first);
+        if (!start) return fail("Incomplete rewind frame");
+        MORVEK_TRY(replay_run(*start, *last, [&](Replayed replayed) -> Status {
+            if (replayed.position < *first) return {};
+            return add(replayed.position, &replayed.frame, replayed.moves);
         }));
-        at = to + 1;
     }
     if (between) {
         recording.base = std::move(before);

@@ -1,16 +1,10 @@
 #include "pc/window/rewind.h"
 
-#include <memory>
-#include <span>
-#include <vector>
-
-#include "assets/codec.h"
 #include "assets/sha256.h"
 #include "pc/window/application.h"
 #include "pc/window/savestate/state.h"
 
 namespace morvek_pc::window {
-
 
 uint64_t RewindSession::tick() const { return app_.campaign.game.tick; }
 
@@ -35,139 +29,9 @@ morvek_assets::Status RewindSession::capture(morvek_pc::rewind::capture::Recorde
     return state.capture(recorder);
 }
 
-namespace {
-
-using morvek_pc::rewind::recording::Input;
-
-// The player's bandage control as latched before the update: the one latch
-// of the update an input does not carry. 0: no wound state.
-uint8_t bleeding_held(const morvek_core::game::Game& game) {
-    const auto& bleeding = game.player_actor().bleeding;
-    return bleeding ? uint8_t(1 + bleeding->held) : 0;
-}
-
-// What the window's update did to the game, from what it recorded: the
-// latches and the navigation the update saw, then the step or the death
-// hold's observation. Nothing outside the game is touched.
-morvek_assets::Status replay_update(morvek_core::game::Game& game, const Input& input, uint8_t held) {
-    morvek_core::actor::Actor& player = game.player_actor();
-    game.navigation = input.navigation;
-    game.walking = input.walking;
-    player.sheathing = input.sheathing;
-    if (player.bleeding && held != 0) {
-        player.bleeding->requested = input.actor_flag;
-        player.bleeding->held = held == 2;
-    }
-    return input.state_flag ? game.observe_death() : game.step(input.pad);
-}
-
-}  // namespace
-
 morvek_assets::Status RewindSession::capture_part(morvek_pc::rewind::capture::Recorder& recorder) const {
     const savestate::LiveState state = MORVEK_TRY(main_game().snapshot());
-    MORVEK_TRY(state.capture_window(recorder));
-    // Last, so that it is the part's last byte.
-    return recorder.value(bleeding_held(app_.campaign.game));
-}
-
-namespace {
-
-morvek_assets::Result<morvek_pc::rewind::Snapshot> replay_game(
-    const morvek_pc::rewind::Snapshot& key, const std::deque<morvek_pc::rewind::Entry>& entries, size_t from,
-    size_t position) {
-    namespace codec = morvek_assets::codec;
-    // The key's game alone: the payload's first field.
-    const std::vector<uint8_t> payload = MORVEK_TRY(key.bytes());
-    codec::Reader r(payload);
-    morvek_core::game::Game game;
-    MORVEK_TRY(codec::guarded([&]() -> morvek_assets::Status { return codec::read(r, game); }));
-    for (size_t at = from + 1; at <= position; ++at) {
-        const morvek_pc::rewind::Entry& entry = entries[at];
-        if (!entry.input || !entry.part || entry.part->empty()) return morvek_assets::fail("Incomplete rewind frame");
-        MORVEK_TRY(replay_update(game, *entry.input, entry.part->back()));
-    }
-    // The game's fields, then the position's part without its last byte:
-    // the frame's payload field by field.
-    morvek_pc::rewind::capture::Recorder recorder;
-    recorder.begin();
-    MORVEK_TRY(game.capture(recorder));
-    morvek_pc::rewind::Snapshot front = MORVEK_TRY(recorder.finish());
-    const morvek_pc::rewind::Entry& shown = entries[position];
-    return morvek_pc::rewind::joined(std::move(front), std::span(*shown.part).first(shown.part->size() - 1),
-                                     shown.segments);
-}
-
-morvek_assets::Status replay_group(
-    const morvek_pc::rewind::Snapshot& key, const std::deque<morvek_pc::rewind::Entry>& entries, size_t from,
-    size_t to, const std::function<morvek_assets::Status(size_t, morvek_pc::rewind::Snapshot)>& each) {
-    namespace codec = morvek_assets::codec;
-    const std::vector<uint8_t> payload = MORVEK_TRY(key.bytes());
-    codec::Reader r(payload);
-    // One object through the group: the recorder's addresses and stamps
-    // stay its own from capture to capture.
-    morvek_core::game::Game game;
-    MORVEK_TRY(codec::guarded([&]() -> morvek_assets::Status { return codec::read(r, game); }));
-    // The key's game captured first, so that the first replayed frame
-    // already knows which of the video memory's bands kept their stamps.
-    morvek_pc::rewind::capture::Recorder recorder;
-    recorder.begin();
-    MORVEK_TRY(game.capture(recorder));
-    // Each capture follows the one before, as the history's recorder
-    // follows its newest frame: bands that kept their stamps keep their
-    // forms, rather than going in raw again every other frame.
-    std::vector<uint8_t> followed = MORVEK_TRY(recorder.finish()).data;
-    recorder.follow(followed);
-    for (size_t at = from + 1; at <= to; ++at) {
-        const morvek_pc::rewind::Entry& entry = entries[at];
-        if (!entry.input || !entry.part || entry.part->empty()) return morvek_assets::fail("Incomplete rewind frame");
-        MORVEK_TRY(replay_update(game, *entry.input, entry.part->back()));
-        recorder.begin();
-        MORVEK_TRY(game.capture(recorder));
-        morvek_pc::rewind::Snapshot captured = MORVEK_TRY(recorder.finish());
-        morvek_pc::rewind::Snapshot front{captured.data, captured.segments};
-        followed = std::move(captured.data);
-        recorder.follow(followed);
-        MORVEK_TRY(each(at, morvek_pc::rewind::joined(std::move(front),
-                                                      std::span(*entry.part).first(entry.part->size() - 1),
-                                                      entry.segments)));
-    }
-    return {};
-}
-
-// The replay alone: it reads only the key and the entries, so a job may
-// run it while the window plays on.
-class GameReplayer final : public morvek_pc::rewind::Replayer {
-public:
-    morvek_assets::Result<morvek_pc::rewind::Snapshot> replay(const morvek_pc::rewind::Snapshot& key,
-                                                            const std::deque<morvek_pc::rewind::Entry>& entries,
-                                                            size_t from, size_t position) override {
-        return replay_game(key, entries, from, position);
-    }
-    morvek_assets::Status replay_each(
-        const morvek_pc::rewind::Snapshot& key, const std::deque<morvek_pc::rewind::Entry>& entries, size_t from,
-        size_t to,
-        const std::function<morvek_assets::Status(size_t, morvek_pc::rewind::Snapshot)>& each) override {
-        return replay_group(key, entries, from, to, each);
-    }
-    std::shared_ptr<Replayer> detached() const override { return std::make_shared<GameReplayer>(); }
-};
-
-}  // namespace
-
-morvek_assets::Result<morvek_pc::rewind::Snapshot> RewindSession::replay(
-    const morvek_pc::rewind::Snapshot& key, const std::deque<morvek_pc::rewind::Entry>& entries, size_t from,
-    size_t position) {
-    return replay_game(key, entries, from, position);
-}
-
-morvek_assets::Status RewindSession::replay_each(
-    const morvek_pc::rewind::Snapshot& key, const std::deque<morvek_pc::rewind::Entry>& entries, size_t from,
-    size_t to, const std::function<morvek_assets::Status(size_t, morvek_pc::rewind::Snapshot)>& each) {
-    return replay_group(key, entries, from, to, each);
-}
-
-std::shared_ptr<morvek_pc::rewind::Replayer> RewindSession::detached() const {
-    return std::make_shared<GameReplayer>();
+    return window::capture_part(state, recorder);
 }
 
 morvek_assets::Status RewindSession::restore(const morvek_pc::rewind::Snapshot& frame) {

@@ -4,12 +4,13 @@
 
 #include "pc/rewind/mode.h"
 #include "pc/window/mode_side.h"
+#include "pc/window/replay.h"
 
 namespace morvek_pc::window {
 
 class Application;
 
-class RewindSession final : public ModeSide<morvek_pc::rewind::Session>, public morvek_pc::rewind::Replayer {
+class RewindSession final : public ModeSide<morvek_pc::rewind::Session> {
 public:
     using ModeSide::ModeSide;
 
@@ -20,19 +21,7 @@ public:
     void disable(std::string reason) override;
     morvek_assets::Status capture(morvek_pc::rewind::capture::Recorder& recorder) const override;
     morvek_assets::Status capture_part(morvek_pc::rewind::capture::Recorder& recorder) const override;
-    morvek_pc::rewind::Replayer* replayer() override { return keys ? this : nullptr; }
-    // The game of a key played on through the recorded updates after it,
-    // silently: only the game is touched, nothing of the window.
-    morvek_assets::Result<morvek_pc::rewind::Snapshot> replay(const morvek_pc::rewind::Snapshot& key,
-                                                            const std::deque<morvek_pc::rewind::Entry>& entries,
-                                                            size_t from, size_t position) override;
-    // The same for each position of a group, one game played forward and
-    // captured through one recorder.
-    morvek_assets::Status replay_each(
-        const morvek_pc::rewind::Snapshot& key, const std::deque<morvek_pc::rewind::Entry>& entries, size_t from,
-        size_t to,
-        const std::function<morvek_assets::Status(size_t, morvek_pc::rewind::Snapshot)>& each) override;
-    std::shared_ptr<morvek_pc::rewind::Replayer> detached() const override;
+    morvek_pc::rewind::Replayer* replayer() override { return keys ? &replayer_ : nullptr; }
     // On: key frames and replay between them; off: every update recorded
     // whole.
     bool keys = true;
@@ -46,6 +35,9 @@ public:
     std::optional<uint64_t> mission() const override;
     morvek_assets::Result<std::string> report() const override;
     void progress(std::string line) override;
+
+private:
+    GameReplayer replayer_;
 };
 
 }  // namespace morvek_pc::window

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "assets/codec.h"
+#include "pc/window/replay.h"
 #include "pc/window/savestate/state.h"
 #include "tests/support/capture.h"
 #include "tests/support/mission_kit.h"
@@ -410,6 +411,9 @@ void expect_toy(History& h, const ToyRun& run, const std::string& name) {
     for (size_t i = 0; i < h.entries.size(); ++i) check(i % 2 == 0 ? i : h.entries.size() - 1 - i);
 }
 
+// The cases count a key every five updates.
+static_assert(kKeyEvery == 5);
+
 TEST(RewindHistoryKeys, PositionsAtAndBetweenKeysAreThePlayedFrames) {
     struct Case {
         const char* name;
@@ -423,14 +427,14 @@ TEST(RewindHistoryKeys, PositionsAtAndBetweenKeysAreThePlayedFrames) {
     std::vector<ToyRun::Update> missed = updates(1, 4);
     for (const ToyRun::Update& u : updates(6, 8)) missed.push_back(u);
     const std::vector<Case> cases = {
-        {"a key every four updates", updates(1, 10), 30, {1, 5, 9}, 1},
-        {"an outside change starts a key", outside, 30, {1, 3, 7}, 1},
+        {"a key every five updates", updates(1, 12), 30, {1, 6, 11}, 1},
+        {"an outside change starts a key", outside, 30, {1, 3, 8}, 1},
         {"a missed update starts a key", missed, 30, {1, 6}, 1},
-        {"the newest between keys", updates(1, 7), 30, {1, 5}, 1},
+        {"the newest between keys", updates(1, 8), 30, {1, 6}, 1},
         {"one update", updates(1, 1), 30, {1}, 1},
-        // 45 - 30 = 15: the group of 13 reaches it and stays, 9's goes.
-        {"the window trims a key with its group", updates(1, 45), 1, {13, 17, 21, 25, 29, 33, 37, 41, 45}, 13},
-        {"seconds 0 keeps the newest group", updates(1, 7), 0, {5}, 5},
+        // 45 - 30 = 15: the group of 11 reaches it and stays, 6's goes.
+        {"the window trims a key with its group", updates(1, 45), 1, {11, 16, 21, 26, 31, 36, 41}, 11},
+        {"seconds 0 keeps the newest group", updates(1, 8), 0, {6}, 6},
     };
     for (const Case& c : cases) {
         History h;
@@ -455,13 +459,13 @@ TEST(RewindHistoryKeys, RefusalsBranchesAndFilesOfWholeFrames) {
     ToyRun run;
     // A part needs a key to replay from.
     EXPECT_EQ(h.push_part(1, 30, Snapshot{{1}, {}}, {}).error(), "Rewind frame 1 needs a key frame");
-    run.play(h, updates(1, 10));
-    EXPECT_EQ(h.push_part(12, 30, Snapshot{{1}, {}}, {}).error(), "Rewind frame 12 needs a key frame");
-    EXPECT_TRUE(h.needs_key(12));
-    EXPECT_FALSE(h.needs_key(11));
+    run.play(h, updates(1, 9));
+    EXPECT_EQ(h.push_part(11, 30, Snapshot{{1}, {}}, {}).error(), "Rewind frame 11 needs a key frame");
+    EXPECT_TRUE(h.needs_key(11));
+    EXPECT_FALSE(h.needs_key(10));
     // Without a replayer an entry between keys is incomplete, a key is not.
     EXPECT_EQ(h.snapshot(2).error(), "Incomplete rewind frame");
-    EXPECT_EQ(h.snapshot(4).value()->data, run.expected.at(5));
+    EXPECT_EQ(h.snapshot(5).value()->data, run.expected.at(6));
     h.replayer = &replayer;
     expect_toy(h, run, "replayed");
     // The same position again is kept, not replayed again.
@@ -478,12 +482,12 @@ TEST(RewindHistoryKeys, RefusalsBranchesAndFilesOfWholeFrames) {
 
     // A file holds whole frames: the import reads them back without a
     // replayer, the same bytes at every position.
-    const auto file = h.export_for({2, 10}, "{}", "toy");
+    const auto file = h.export_for({2, 9}, "{}", "toy");
     ASSERT_TRUE(file.ok()) << file.error();
     auto imported = History::import_for(*file, "toy");
     ASSERT_TRUE(imported.ok()) << imported.error();
     History& back = imported->first;
-    ASSERT_EQ(back.entries.size(), 9u);
+    ASSERT_EQ(back.entries.size(), 8u);
     for (size_t i = 0; i < back.entries.size(); ++i) {
         EXPECT_TRUE(back.entries[i].key()) << i;
         EXPECT_EQ(back.entries[i].input, h.entries[i + 1].input) << i;
@@ -503,7 +507,7 @@ TEST(RewindHistoryKeys, RefusalsBranchesAndFilesOfWholeFrames) {
     std::vector<uint64_t> keys;
     for (const Entry& e : h.entries)
         if (e.key()) keys.push_back(e.tick);
-    EXPECT_EQ(keys, (std::vector<uint64_t>{1, 5, 7, 11}));
+    EXPECT_EQ(keys, (std::vector<uint64_t>{1, 6, 7, 12}));
     expect_toy(h, run, "branched");
 }
 
@@ -535,21 +539,27 @@ public:
             flat_[game_.tick] = hash_of(flat.bytes());
         }
     }
-    // The same with a key every few updates, the updates between pushed as
-    // their input and an empty part.
-    void play_keys(History& h, uint64_t updates, uint16_t seconds) {
+    // The same as the window records with key frames: a key where the
+    // history needs one or the game was changed from outside its update
+    // (`outside`, before the capture), else the window's part and the
+    // update's input.
+    void play_keys(History& h, uint64_t updates, uint16_t seconds,
+                   const std::function<bool(uint64_t)>& outside = [](uint64_t) { return false; }) {
         for (uint64_t i = 0; i < updates; ++i) {
-            recording::Input input;
-            input.pad = pad(game_.tick);
+            const recording::Input input = window::played_input(game_, pad(game_.tick));
             ASSERT_TRUE(game_.step(input.pad).ok());
+            const bool changed = outside(game_.tick);
+            if (changed) game_.player_actor().health -= 1;
             const window::savestate::LiveState live = state();
-            if (h.needs_key(game_.tick)) {
+            if (changed || h.needs_key(game_.tick)) {
                 h.recorder.begin();
                 ASSERT_TRUE(live.capture(h.recorder).ok());
                 Snapshot frame = h.recorder.finish().value();
                 ASSERT_TRUE(h.push(game_.tick, seconds, std::move(frame), input).ok());
             } else {
-                ASSERT_TRUE(h.push_part(game_.tick, seconds, Snapshot{}, input).ok());
+                h.parts.begin();
+                ASSERT_TRUE(window::capture_part(live, h.parts).ok());
+                ASSERT_TRUE(h.push_part(game_.tick, seconds, h.parts.finish().value(), input).ok());
             }
             morvek_test::FlatCapture flat;
             ASSERT_TRUE(live.capture(flat).ok());
@@ -570,86 +580,90 @@ private:
     std::map<uint64_t, size_t> flat_;
 };
 
-// The kit game's updates played again from a key: the pads recorded, the
-// frame captured as the recorder would.
-class KitReplayer final : public Replayer {
-public:
-    morvek_assets::Result<Snapshot> replay(const Snapshot& key, const std::deque<Entry>& entries, size_t from,
-                                           size_t position) override {
-        window::savestate::State state = MORVEK_TRY(key.decode<window::savestate::State>());
-        for (size_t at = from + 1; at <= position; ++at) MORVEK_TRY(state.game.step(entries[at].input->pad));
-        capture::Recorder recorder;
-        recorder.begin();
-        MORVEK_TRY(KitRun::state_of(state.game).capture(recorder));
-        return recorder.finish();
-    }
-    // A group as the window's export plays it: one game, one recorder.
-    morvek_assets::Status replay_each(
-        const Snapshot& key, const std::deque<Entry>& entries, size_t from, size_t to,
-        const std::function<morvek_assets::Status(size_t, Snapshot)>& each) override {
-        window::savestate::State state = MORVEK_TRY(key.decode<window::savestate::State>());
-        capture::Recorder recorder;
-        recorder.begin();
-        MORVEK_TRY(KitRun::state_of(state.game).capture(recorder));
-        MORVEK_TRY(recorder.finish());
-        for (size_t at = from + 1; at <= to; ++at) {
-            MORVEK_TRY(state.game.step(entries[at].input->pad));
-            recorder.begin();
-            MORVEK_TRY(KitRun::state_of(state.game).capture(recorder));
-            MORVEK_TRY(each(at, MORVEK_TRY(recorder.finish())));
-        }
-        return {};
-    }
-    std::shared_ptr<Replayer> detached() const override { return std::make_shared<KitReplayer>(); }
-};
-
 // The game replayed from a key gives the bytes of the game played, and the
 // recorder capturing only the keys still copies only what it may.
 TEST(RewindHistoryKit, ReplayedPositionsBetweenKeysAreThePlayedStates) {
-    KitRun run(morvek_test::MissionKit::shared(true));
-    History h;
-    KitReplayer replayer;
-    h.replayer = &replayer;
-    run.play_keys(h, 90, 2);
-    ASSERT_EQ(h.entries.size(), 62u);  // the window's 60 and the oldest group's rest
-    size_t keys = 0;
-    for (size_t i = h.entries.size(); i-- > 0;) {
-        keys += h.entries[i].key();
-        const auto shown = h.snapshot(i);
-        ASSERT_TRUE(shown.ok()) << i << ": " << shown.error();
-        EXPECT_EQ(hash_of((*shown)->bytes().value()), run.flat().at(h.entries[i].tick)) << i;
-    }
-    EXPECT_EQ(keys, 16u);
-    // Exported, every frame is whole: the import rebuilds each position
-    // without a replayer.
-    const std::pair<uint64_t, uint64_t> interval{h.entries[1].tick, h.entries.back().tick};
-    const auto file = h.export_for(interval, "{}", "kit");
-    ASSERT_TRUE(file.ok()) << file.error();
-    // The export's job gathers from a copy: the same file, whatever the
-    // history does after the copy.
+    // The same 90 updates recorded whole: what an export's file should stay
+    // near.
+    morvek_assets::Bytes whole_file;
     {
-        History kept = h;
-        std::optional<History> pending = kept.detached_for(interval);
-        ASSERT_TRUE(pending.has_value());
-        kept.clear();
-        const auto gathered = pending->gather(interval, "{}", "kit");
-        ASSERT_TRUE(gathered.ok()) << gathered.error();
-        EXPECT_EQ(History::encode(*gathered).value(), *file);
+        KitRun run(morvek_test::MissionKit::shared(true));
+        History h;
+        run.play(h, 90, 2);
+        const auto file = h.export_for({h.entries.back().tick - 50, h.entries.back().tick}, "{}", "kit");
+        ASSERT_TRUE(file.ok()) << file.error();
+        whole_file = *file;
     }
-    auto imported = History::import_for(*file, "kit");
-    ASSERT_TRUE(imported.ok()) << imported.error();
-    History& back = imported->first;
-    ASSERT_EQ(back.entries.size(), h.entries.size() - 1);
-    // The groups' replays make their own resources of what the keys hold:
-    // the file keeps one of each content.
-    std::vector<const Resource*> resources;
-    for (const auto& [resource, counted] : back.shared) resources.push_back(resource);
-    for (size_t a = 0; a < resources.size(); ++a)
-        for (size_t b = a + 1; b < resources.size(); ++b) EXPECT_FALSE(*resources[a] == *resources[b]) << a << " " << b;
-    for (size_t i = back.entries.size(); i-- > 0;) {
-        const auto shown = back.snapshot(i);
-        ASSERT_TRUE(shown.ok()) << i << ": " << shown.error();
-        EXPECT_EQ(hash_of((*shown)->bytes().value()), run.flat().at(back.entries[i].tick)) << i;
+    struct Case {
+        const char* name;
+        std::function<bool(uint64_t)> outside;
+    };
+    const std::vector<Case> cases = {
+        {"keys for the count alone", [](uint64_t) { return false; }},
+        {"changes from outside start runs", [](uint64_t tick) { return tick % 23 == 0 || tick % 23 == 2; }},
+    };
+    for (const Case& c : cases) {
+        KitRun run(morvek_test::MissionKit::shared(true));
+        History h;
+        window::GameReplayer replayer;
+        h.replayer = &replayer;
+        run.play_keys(h, 90, 2, c.outside);
+        size_t keys = 0;
+        for (size_t i = h.entries.size(); i-- > 0;) {
+            keys += h.entries[i].key();
+            const auto shown = h.snapshot(i);
+            ASSERT_TRUE(shown.ok()) << c.name << " " << i << ": " << shown.error();
+            EXPECT_EQ(hash_of((*shown)->bytes().value()), run.flat().at(h.entries[i].tick)) << c.name << " " << i;
+        }
+        if (std::string_view(c.name) == "keys for the count alone") {
+            ASSERT_EQ(h.entries.size(), 65u);  // the window's 60 and the oldest group's rest
+            EXPECT_EQ(keys, 13u);
+        }
+        // Exported, every frame is whole: the import rebuilds each position
+        // without a replayer, each resource once.
+        const auto expect_played = [&](const morvek_assets::Bytes& file, const std::string& name) {
+            auto imported = History::import_for(file, "kit");
+            ASSERT_TRUE(imported.ok()) << name << ": " << imported.error();
+            History& back = imported->first;
+            ASSERT_EQ(back.entries.size(), h.entries.size() - 1) << name;
+            std::vector<const Resource*> resources;
+            for (const auto& [resource, counted] : back.shared) resources.push_back(resource);
+            for (size_t a = 0; a < resources.size(); ++a)
+                for (size_t b = a + 1; b < resources.size(); ++b)
+                    EXPECT_FALSE(*resources[a] == *resources[b]) << name << " " << a << " " << b;
+            for (size_t i = back.entries.size(); i-- > 0;) {
+                const auto shown = back.snapshot(i);
+                ASSERT_TRUE(shown.ok()) << name << " " << i << ": " << shown.error();
+                EXPECT_EQ(hash_of((*shown)->bytes().value()), run.flat().at(back.entries[i].tick)) << name << " " << i;
+            }
+        };
+        const std::pair<uint64_t, uint64_t> interval{h.entries[1].tick, h.entries.back().tick};
+        const auto file = h.export_for(interval, "{}", "kit");
+        ASSERT_TRUE(file.ok()) << c.name << ": " << file.error();
+        expect_played(*file, c.name);
+        // The export's job gathers from a copy, whatever the history does
+        // after the copy. (Its bytes may differ from the file's where a
+        // recorder meets a list at an address another list had: both say
+        // the same frames.)
+        {
+            History kept = h;
+            std::optional<History> pending = kept.detached_for(interval);
+            ASSERT_TRUE(pending.has_value()) << c.name;
+            kept.clear();
+            const auto gathered = pending->gather(interval, "{}", "kit");
+            ASSERT_TRUE(gathered.ok()) << c.name << ": " << gathered.error();
+            expect_played(History::encode(*gathered).value(), std::string(c.name) + ", from the copy");
+            // Stopped between frames, it ends with the stop's message.
+            size_t asked = 0;
+            const auto stopped = pending->gather(interval, "{}", "kit", [&] { return ++asked > 5; });
+            ASSERT_FALSE(stopped.ok()) << c.name;
+            EXPECT_EQ(stopped.error(), kStopped) << c.name;
+        }
+        // The replayed frames' deltas know what moved, as the played ones
+        // do: the file is about the size of the one recorded whole.
+        const auto same = h.export_for({h.entries.back().tick - 50, h.entries.back().tick}, "{}", "kit");
+        ASSERT_TRUE(same.ok()) << c.name << ": " << same.error();
+        EXPECT_LE(same->size(), whole_file.size() * 11 / 10) << c.name;
     }
 }
 
