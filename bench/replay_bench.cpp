@@ -26,6 +26,7 @@
 #include "bench/standing.h"
 #include "core/actor/actor.h"
 #include "core/game/game.h"
+#include "pc/rewind/history.h"
 #include "core/scene.h"
 #include "core/visibility.h"
 #include "pc/session/replay.h"
@@ -242,9 +243,13 @@ BENCHMARK(BM_GameCaptureLogged)->Unit(benchmark::kMicrosecond);
 
 // A rewind frame taken after each update of the hero standing at the
 // start with the guards in view (the run of `BM_KitReplayStanding`), plain
-// (argument 0) or through the memo (1). The frame alone is timed; the
-// updates between, timed apart, give `update_us` and the frame's share of
-// an update, `frame_per_update`, from the same run.
+// (argument 0) or through the memo (1); or through the memo at key updates
+// only (2): every fourth, and the one after the hero was kept up from
+// outside the update. The frame alone is timed; the updates between, timed
+// apart, give `update_us` and the frame's share of an update,
+// `frame_per_update`, from the same run: all frame time over all update
+// time, so with keys the cost per update amortised over the updates
+// between. `key_frame_us` is a frame's own mean.
 void BM_RewindFrame(benchmark::State& state) {
     Game game = morvek_test::MissionKit::shared(true);
     for (uint32_t i = 0; i < 300; ++i)
@@ -261,16 +266,26 @@ void BM_RewindFrame(benchmark::State& state) {
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
         return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
     };
+    const bool keys = state.range(0) == 2;
     double updates = 0, captures = 0;
+    size_t taken = 0, since_key = 0;
     for (auto _ : state) {
         const double before = now();
         auto status = game.step(0);
-        frames.next_frame();
         const double stepped = now();
+        // The hero kept up is a change from outside the update: its frame
+        // is a key.
+        const bool kept = game.player_actor().health < game.player_actor().max_health;
         morvek_bench::keep_hero_up(game);
+        const bool key = !keys || kept || ++since_key >= morvek_pc::rewind::kKeyEvery;
         if (!morvek_bench::in_play(state, game)) return;
         const double between = now();
-        if (status.ok()) status = game.capture(frames);
+        if (key) {
+            since_key = 0;
+            ++taken;
+            frames.next_frame();
+            if (status.ok()) status = game.capture(frames);
+        }
         const double after = now();
         if (!status.ok()) {
             state.SkipWithError(status.error().c_str());
@@ -285,9 +300,11 @@ void BM_RewindFrame(benchmark::State& state) {
     const double frame = captures / n;
     state.counters["update_us"] = update;
     state.counters["frame_per_update"] = update > 0 ? frame / update : 0;
+    state.counters["key_frame_us"] = taken > 0 ? captures / double(taken) : 0;
+    state.counters["keys_per_update"] = double(taken) / n;
     state.counters["frame_bytes"] = double(frames.frame_bytes());
 }
-BENCHMARK(BM_RewindFrame)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RewindFrame)->Arg(1)->Arg(0)->Arg(2)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // What one standing update of `BM_RewindFrame` changes, per update: the
 // scene models (of all of them), those whose change stamp it renewed, and

@@ -38,11 +38,14 @@ const startup::FileFilter& filter() {
     return kFilter;
 }
 
-// The export up to its job: the chosen file and the gathered frames; none
-// when the player cancels the dialog.
+// The export up to its job: the chosen file and the gathered frames, or
+// (`pending`) the history the job gathers them from; none when the player
+// cancels the dialog.
 struct Gathered {
     std::filesystem::path path;
     recording::Recording recording;
+    std::optional<History> pending;
+    std::string identity;
 };
 Result<std::optional<Gathered>> gather(History& history, Interval ticks, const Export& request,
                                        startup::Dialogs& dialogs) {
@@ -50,8 +53,29 @@ Result<std::optional<Gathered>> gather(History& history, Interval ticks, const E
         MORVEK_TRY(dialogs.save_file(kExportTitle, filter(), file_name(request.stem, request.mission, ticks)));
     if (!chosen) return std::optional<Gathered>();
     std::string report = MORVEK_TRY(request.report());
+    // Frames between keys are replayed by the job, not the window.
+    if (std::optional<History> pending = history.detached_for(ticks)) {
+        Gathered out{*chosen, {}, std::move(pending), std::string(request.identity)};
+        out.recording.metadata = std::move(report);
+        return std::optional<Gathered>(std::move(out));
+    }
     recording::Recording recording = MORVEK_TRY(history.gather(ticks, std::move(report), request.identity));
-    return std::optional<Gathered>(Gathered{*chosen, std::move(recording)});
+    return std::optional<Gathered>(Gathered{*chosen, std::move(recording), std::nullopt, {}});
+}
+
+// The job's work: the frames gathered if the window left that to it, then
+// the file written.
+Result<std::string> finish(Gathered& gathered, Interval ticks, jobs::Progress& progress) {
+    if (gathered.pending) {
+        progress.report(0.0, "replaying the frames");
+        Result<recording::Recording> replayed = gathered.pending->gather(
+            ticks, std::move(gathered.recording.metadata), gathered.identity,
+            [&progress] { return progress.cancelled(); });
+        if (progress.cancelled()) return std::string(kCancelled);
+        gathered.recording = MORVEK_TRY(std::move(replayed));
+        gathered.pending.reset();
+    }
+    return write_recording(gathered.recording, ticks, gathered.path, progress);
 }
 
 }  // namespace
@@ -75,7 +99,7 @@ Result<std::string> export_recording(History& history, Interval ticks, const Exp
     std::optional<Gathered> gathered = MORVEK_TRY(gather(history, ticks, request, dialogs));
     if (!gathered) return std::string(kCancelled);
     jobs::Progress progress;
-    return write_recording(gathered->recording, ticks, gathered->path, progress);
+    return finish(*gathered, ticks, progress);
 }
 
 Status start_export(jobs::Runner& runner, History& history, Interval ticks, const Export& request,
@@ -86,12 +110,9 @@ Status start_export(jobs::Runner& runner, History& history, Interval ticks, cons
         done(std::string(kCancelled));
         return {};
     }
-    auto shared = std::make_shared<const Gathered>(std::move(*gathered));
+    auto shared = std::make_shared<Gathered>(std::move(*gathered));
     return runner.start<std::string>(
-        kExporting,
-        [shared, ticks](jobs::Progress& progress) {
-            return write_recording(shared->recording, ticks, shared->path, progress);
-        },
+        kExporting, [shared, ticks](jobs::Progress& progress) { return finish(*shared, ticks, progress); },
         std::move(done));
 }
 

@@ -456,4 +456,20 @@ Status Snapshot::apply(const Delta& delta, size_t len, bool to_older, std::vecto
     return {};
 }
 
+Snapshot joined(Snapshot front, std::span<const uint8_t> data, std::span<const Segment> segments) {
+    const size_t at = front.data.size();
+    front.data.insert(front.data.end(), data.begin(), data.end());
+    for (Segment segment : segments) {
+        if (auto* shared = std::get_if<Segment::Shared>(&segment.part)) {
+            shared->at += at;
+        } else {
+            auto& words = std::get<Segment::Words>(segment.part);
+            words.range.first += at;
+            words.range.second += at;
+        }
+        front.segments.push_back(std::move(segment));
+    }
+    return front;
+}
+
 }  // namespace morvek_pc::rewind

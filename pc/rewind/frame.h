@@ -120,6 +120,10 @@ private:
     }
 };
 
+// `front` followed by a frame's data and segments: the frame of a payload
+// whose fields are the two frames' in turn.
+Snapshot joined(Snapshot front, std::span<const uint8_t> data, std::span<const Segment> segments);
+
 // How two neighbouring frames' data line up: a piece of the older frame's
 // bytes against a piece of the newer's, in order.
 struct Piece {

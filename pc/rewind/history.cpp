@@ -17,16 +17,18 @@ morvek_assets::Error unavailable() { return fail("Rewind position is unavailable
 
 size_t History::charge(const Entry& entry) {
     return kEntryCharge + kSegmentCharge * entry.segments.capacity() + (entry.input ? kInputCharge : 0) +
-           (entry.delta ? entry.delta->memory() : 0);
+           (entry.delta ? entry.delta->memory() : 0) + (entry.part ? entry.part->capacity() : 0);
 }
 
 size_t History::limit(size_t largest) const {
     size_t working = newest.data.capacity() + 2 * largest + scratch.capacity() + spare_data.capacity() +
-                     work.capacity() + recorder.data.bytes.capacity() +
-                     kCacheSlotCharge * recorder.cached.capacity();
-    for (const capture::Cached& entry : recorder.cached) {
-        working += entry.cost;
-        if (!shared.contains(entry.resource.get())) working += entry.resource->stored.size() + kResourceCharge;
+                     work.capacity() + (replayed ? replayed->second.data.capacity() : 0);
+    for (const capture::Recorder* r : {&recorder, &parts}) {
+        working += r->data.bytes.capacity() + kCacheSlotCharge * r->cached.capacity();
+        for (const capture::Cached& entry : r->cached) {
+            working += entry.cost;
+            if (!shared.contains(entry.resource.get())) working += entry.resource->stored.size() + kResourceCharge;
+        }
     }
     return working > kMemoryBudget ? 0 : kMemoryBudget - working;
 }
@@ -38,12 +40,83 @@ void History::uncount_length(size_t len) {
     if (at != lengths_.end() && --at->second == 0) lengths_.erase(at);
 }
 
+bool History::needs_key(uint64_t tick) const {
+    if (entries.empty() || entries.back().tick + 1 != tick) return true;
+    size_t since = 0;
+    for (size_t at = entries.size(); at-- > 0 && !entries[at].key();) ++since;
+    return since + 1 >= kKeyEvery;
+}
+
+std::optional<size_t> History::key_at_or_before(size_t position) const {
+    if (position >= entries.size()) return std::nullopt;
+    for (size_t at = position + 1; at-- > 0;)
+        if (entries[at].key()) return at;
+    return std::nullopt;
+}
+
+void History::add(const Entry& entry) {
+    used += charge(entry);
+    if (entry.key()) count_length(entry.len);
+    for (const Segment& segment : entry.segments) {
+        const auto* part = std::get_if<Segment::Shared>(&segment.part);
+        if (part == nullptr) continue;
+        auto [at, inserted] = shared.try_emplace(part->resource.get(), 0, part->resource->stored.size() + kResourceCharge);
+        if (inserted) used += at->second.second;
+        ++at->second.first;
+    }
+}
+
+void History::evict(uint64_t oldest_allowed, size_t most) {
+    for (;;) {
+        // The oldest key's group: it and the entries between after it.
+        size_t next = 1;
+        while (next < entries.size() && !entries[next].key()) ++next;
+        if (next >= entries.size()) return;  // the newest key's group stays
+        if (used <= most && entries[next - 1].tick >= oldest_allowed) return;
+        for (size_t i = 0; i < next; ++i) {
+            Entry gone = std::move(entries.front());
+            entries.pop_front();
+            remove(std::move(gone));
+        }
+        Entry& first = entries.front();
+        if (first.delta) {
+            used -= first.delta->memory();
+            first.delta.reset();
+        }
+        cache.reset();
+        spare.reset();
+        replayed.reset();
+    }
+}
+
+Status History::push_part(uint64_t tick, uint16_t seconds, Snapshot part, recording::Input input) {
+    if (needs_key(tick)) return fail(morvek_assets::format("Rewind frame {} needs a key frame", tick));
+    Entry entry;
+    entry.tick = tick;
+    entry.input = std::move(input);
+    entry.len = part.data.size();
+    entry.segments = std::move(part.segments);
+    entry.part = std::move(part.data);
+    add(entry);
+    entries.push_back(std::move(entry));
+    const uint64_t window = uint64_t(std::min(seconds, kMostSeconds)) * uint64_t(morvek_core::clock::kUpdatesPerSecond);
+    size_t largest = lengths_.empty() ? 0 : lengths_.rbegin()->first;
+    const size_t most = limit(largest);
+    evict(tick > window ? tick - window : 0, most);
+    if (used > most) {
+        clear();
+        return fail(morvek_assets::format("State exceeds the {} MiB rewind memory limit", kMemoryBudget >> 20));
+    }
+    return {};
+}
+
 Status History::push(uint64_t tick, uint16_t seconds, Snapshot frame, std::optional<recording::Input> input) {
     if (!entries.empty() && tick <= entries.back().tick)
         return fail(morvek_assets::format("Rewind frame {} does not follow frame {}", tick, entries.back().tick));
     // Positions are about to change.
     cache.reset();
     spare.reset();
+    replayed.reset();
     // The delta from the new frame back to the old newest one.
     Entry entry;
     size_t largest = frame.data.size();
@@ -69,32 +142,12 @@ Status History::push(uint64_t tick, uint16_t seconds, Snapshot frame, std::optio
     entry.tick = tick;
     entry.input = std::move(input);
     entry.len = newest.data.size();
-    used += charge(entry);
-    count_length(entry.len);
-    for (const Segment& segment : entry.segments) {
-        const auto* part = std::get_if<Segment::Shared>(&segment.part);
-        if (part == nullptr) continue;
-        auto [at, inserted] = shared.try_emplace(part->resource.get(), 0, part->resource->stored.size() + kResourceCharge);
-        if (inserted) used += at->second.second;
-        ++at->second.first;
-    }
+    add(entry);
     entries.push_back(std::move(entry));
     // The limit and the window.
     const size_t most = limit(largest);
     const uint64_t window = uint64_t(std::min(seconds, kMostSeconds)) * uint64_t(morvek_core::clock::kUpdatesPerSecond);
-    const uint64_t oldest_allowed = tick > window ? tick - window : 0;
-    // Eviction at the old end.
-    while (entries.size() > 1 && (used > most || entries.front().tick < oldest_allowed)) {
-        Entry gone = std::move(entries.front());
-        entries.pop_front();
-        remove(std::move(gone));
-        Entry& first = entries.front();
-        if (first.delta) {
-            used -= first.delta->memory();
-            first.delta.reset();
-        }
-        cache.reset();
-    }
+    evict(tick > window ? tick - window : 0, most);
     // A frame that does not fit alone clears the history.
     if (used > most) {
         clear();
@@ -105,7 +158,7 @@ Status History::push(uint64_t tick, uint16_t seconds, Snapshot frame, std::optio
 
 void History::remove(Entry entry) {
     used -= charge(entry);
-    uncount_length(entry.len);
+    if (entry.key()) uncount_length(entry.len);
     for (const Segment& segment : entry.segments) {
         const auto* part = std::get_if<Segment::Shared>(&segment.part);
         if (part == nullptr) continue;
@@ -118,9 +171,50 @@ void History::remove(Entry entry) {
     }
 }
 
+morvek_assets::Status Replayer::replay_run(const Snapshot& key, const std::deque<Entry>& entries, size_t from,
+                                          size_t to, const KeyFrames& keys, const EachReplayed& each) {
+    MORVEK_TRY(each(Replayed{from, key, {}}));
+    size_t last_key = from;
+    for (size_t position = from + 1; position <= to; ++position) {
+        Snapshot frame;
+        if (entries[position].key()) {
+            frame = *MORVEK_TRY(keys(position));
+            last_key = position;
+        } else {
+            frame = MORVEK_TRY(replay(*MORVEK_TRY(keys(last_key)), entries, last_key, position));
+        }
+        MORVEK_TRY(each(Replayed{position, std::move(frame), {}}));
+    }
+    return {};
+}
+
+Status History::replay_run(size_t from, size_t to, const EachReplayed& each) {
+    if (!replayer || from > to || to >= entries.size() || !entries[from].key()) return fail("Incomplete rewind frame");
+    // A copy: the keys' walk replaces the frame `whole` last gave.
+    const Snapshot key = *MORVEK_TRY(whole(from));
+    const KeyFrames keys = [this](size_t at) -> morvek_assets::Result<const Snapshot*> {
+        if (at >= entries.size() || !entries[at].key()) return fail("Incomplete rewind frame");
+        return whole(at);
+    };
+    return replayer->replay_run(key, entries, from, to, keys, each);
+}
+
 morvek_assets::Result<const Snapshot*> History::snapshot(size_t position) {
     if (position >= entries.size()) return unavailable();
-    const size_t last = entries.size() - 1;
+    if (entries[position].key()) return whole(position);
+    if (replayed && replayed->first == position) return &replayed->second;
+    const std::optional<size_t> from = key_at_or_before(position);
+    if (!replayer || !from) return fail("Incomplete rewind frame");
+    const Snapshot* key = MORVEK_TRY(whole(*from));
+    Snapshot rebuilt = MORVEK_TRY(replayer->replay(*key, entries, *from, position));
+    replayed.emplace(position, std::move(rebuilt));
+    return &replayed->second;
+}
+
+morvek_assets::Result<const Snapshot*> History::whole(size_t position) {
+    // The newest key, whose data `newest` holds.
+    size_t last = entries.size() - 1;
+    while (last > position && !entries[last].key()) --last;
     const size_t from_newest = last - position;
     const auto distance = [&](const std::optional<std::pair<size_t, Snapshot>>& kept) {
         return kept->first > position ? kept->first - position : position - kept->first;
@@ -138,22 +232,62 @@ morvek_assets::Result<const Snapshot*> History::snapshot(size_t position) {
         at = last;
         walked.data = newest.data;
     }
-    for (; at > position; --at) {
-        if (!entries[at].delta) return fail("Incomplete rewind frame");
-        MORVEK_TRY(walked.apply(*entries[at].delta, entries[at - 1].len, true, scratch, spare_data));
+    // Key by key: a delta goes to the key before.
+    while (at > position) {
+        const std::optional<size_t> before = at > 0 ? key_at_or_before(at - 1) : std::nullopt;
+        if (!entries[at].delta || !before) return fail("Incomplete rewind frame");
+        MORVEK_TRY(walked.apply(*entries[at].delta, entries[*before].len, true, scratch, spare_data));
+        at = *before;
     }
-    for (; at < position; ++at) {
-        if (!entries[at + 1].delta) return fail("Incomplete rewind frame");
-        MORVEK_TRY(walked.apply(*entries[at + 1].delta, entries[at + 1].len, false, scratch, spare_data));
+    while (at < position) {
+        size_t after = at + 1;
+        while (after < entries.size() && !entries[after].key()) ++after;
+        if (after >= entries.size() || !entries[after].delta) return fail("Incomplete rewind frame");
+        MORVEK_TRY(walked.apply(*entries[after].delta, entries[after].len, false, scratch, spare_data));
+        at = after;
     }
+    if (at != position) return fail("Incomplete rewind frame");
     walked.segments = entries[position].segments;
     cache.emplace(position, std::move(walked));
     return &cache->second;
 }
 
 Status History::branch(size_t position) {
+    if (position < entries.size() && !entries[position].key()) {
+        // Between keys: the replayed frame becomes a key, its delta to the
+        // key before.
+        Snapshot chosen = *MORVEK_TRY(snapshot(position));
+        const size_t before = key_at_or_before(position).value_or(0);
+        const Snapshot* key = MORVEK_TRY(whole(before));
+        Delta delta = MORVEK_TRY(pack_delta(key->data, chosen.data, {}, work));
+        cache.reset();
+        spare.reset();
+        replayed.reset();
+        while (entries.size() > position + 1) {
+            Entry gone = std::move(entries.back());
+            entries.pop_back();
+            remove(std::move(gone));
+        }
+        Entry entry = std::move(entries.back());
+        entries.pop_back();
+        remove(entry);
+        entry.part.reset();
+        entry.segments = std::move(chosen.segments);
+        entry.len = chosen.data.size();
+        entry.delta = std::move(delta);
+        add(entry);
+        entries.push_back(std::move(entry));
+        chosen.segments.clear();
+        std::vector<uint8_t> old = std::move(newest.data);
+        newest = std::move(chosen);
+        old.clear();
+        recorder.data.bytes = std::move(old);
+        recorder.follow({});
+        return {};
+    }
     MORVEK_TRY(snapshot(position));
     spare.reset();
+    replayed.reset();
     Snapshot chosen = std::move(cache->second);
     cache.reset();
     chosen.segments.clear();
@@ -170,7 +304,11 @@ Status History::branch(size_t position) {
     return {};
 }
 
-void History::clear() { *this = History(); }
+void History::clear() {
+    Replayer* const kept = replayer;
+    *this = History();
+    replayer = kept;
+}
 
 uint64_t History::ticks(uint64_t now) const {
     if (entries.empty() || now < entries.front().tick) return 0;

@@ -18,8 +18,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -48,22 +51,66 @@ inline constexpr size_t kInputCharge = 256;
 inline constexpr size_t kResourceCharge = 24;
 // A slot of the recorder's cache list.
 inline constexpr size_t kCacheSlotCharge = 32;
+// Updates a key frame and the entries after it cover at most.
+inline constexpr size_t kKeyEvery = 5;
+// A gather its caller stopped.
+inline constexpr const char* kStopped = "Rewind gather stopped";
 // A reviewed frame that left the history before play resumed from it.
 inline constexpr const char* kGone = "The selected rewind state is no longer available";
 
 // "Rewind position is unavailable"
 morvek_assets::Error unavailable();
 
-// One recorded frame; its bytes are rebuilt from the newest frame through
-// the deltas.
+// One recorded frame. A key's bytes are rebuilt from the newest key through
+// the deltas; an entry between keys holds `part`, the session's own part of
+// the frame (what an update of the game cannot give back), and its whole
+// frame is replayed from the key before it.
 struct Entry {
-    std::vector<Segment> segments;
+    std::vector<Segment> segments;  // of the whole frame, or of `part`
     uint64_t tick = 0;
     std::optional<recording::Input> input;
-    size_t len = 0;              // of the frame's data
-    std::optional<Delta> delta;  // to the entry before; none for the oldest
+    size_t len = 0;              // of the frame's data, or of `part`
+    std::optional<Delta> delta;  // to the key before; none for the oldest key and between keys
+    std::optional<std::vector<uint8_t>> part;
 
+    bool key() const { return !part; }
     bool operator==(const Entry&) const = default;
+};
+
+// A frame of a run of updates replayed, and where it holds the bytes of the
+// frame handed before it in the same run (none for the run's first): what
+// its delta against that frame need not compare.
+struct Replayed {
+    size_t position = 0;
+    Snapshot frame;
+    std::span<const Move> moves;
+};
+// The whole frame of the key at a position; valid until the next call.
+using KeyFrames = std::function<morvek_assets::Result<const Snapshot*>(size_t)>;
+using EachReplayed = std::function<morvek_assets::Status(Replayed)>;
+
+// What turns a key into a later entry's whole frame: the game of `key`
+// (the whole frame of `entries[from]`) played on through the updates of
+// `entries` (from, position] with their inputs, silently, then given
+// `entries[position]`'s part. It must give the bytes a whole capture at
+// that update would have.
+class Replayer {
+public:
+    virtual ~Replayer() = default;
+    virtual morvek_assets::Result<Snapshot> replay(const Snapshot& key, const std::deque<Entry>& entries, size_t from,
+                                                   size_t position) = 0;
+    // Every position of [from, to] (`from` a key) in turn, each handed to
+    // `each` as it is reached: the key captured again, then one game played
+    // forward through the entries after it, each frame captured after the
+    // one before as a history's recorder does, so that the moves of each
+    // are known. At a later key (whose whole frame `keys` gives) the game
+    // goes on where the key's is the same, else becomes the key's. By
+    // default each position is rebuilt on its own, without moves.
+    virtual morvek_assets::Status replay_run(const Snapshot& key, const std::deque<Entry>& entries, size_t from,
+                                             size_t to, const KeyFrames& keys, const EachReplayed& each);
+    // A replayer of its own for another thread, reading nothing its
+    // session goes on changing; none where there is no such.
+    virtual std::shared_ptr<Replayer> detached() const { return nullptr; }
 };
 
 struct History {
@@ -73,8 +120,14 @@ struct History {
     std::vector<uint8_t> spare_data;  // where a delta with pieces rebuilds a frame
     DeltaWork work;                   // where a push packs its delta
     capture::Recorder recorder;
-    std::optional<std::pair<size_t, Snapshot>> cache;  // the position rebuilt last
+    capture::Recorder parts;  // captures the entries' parts between keys
+    std::optional<std::pair<size_t, Snapshot>> cache;  // the key position rebuilt last
     std::optional<std::pair<size_t, Snapshot>> spare;  // one more kept for the next call
+    std::optional<std::pair<size_t, Snapshot>> replayed;  // the position between keys rebuilt last
+    // Rebuilds the frames between keys; without it such a frame is
+    // incomplete. Not owned, and kept by `clear`.
+    Replayer* replayer = nullptr;
+    std::shared_ptr<Replayer> owned;  // a detached history's replayer
     // Resources the entries refer to: references and charge.
     std::unordered_map<const Resource*, std::pair<size_t, size_t>> shared;
     size_t used = 0;  // bytes charged
@@ -83,12 +136,26 @@ struct History {
     // updates within the budget. A frame that cannot fit alone clears the
     // history and is refused with the message naming `kMemoryBudget`.
     // `tick` must be above the newest entry's.
+    // The oldest entry is always a key; the window and the budget drop a
+    // key with the entries after it together.
     morvek_assets::Status push(uint64_t tick, uint16_t seconds, Snapshot frame,
                                std::optional<recording::Input> input);
+    // Whether the entry of `tick` must be a key: nothing to replay from, an
+    // update missed since the newest entry, or `kKeyEvery` entries since
+    // the newest key. A caller adds its own reasons (an update without an
+    // input, a change from outside the update).
+    bool needs_key(uint64_t tick) const;
+    // Appends an entry between keys, of `part` (the session's part of the
+    // frame) and the update's input; refused where `needs_key` holds.
+    morvek_assets::Status push_part(uint64_t tick, uint16_t seconds, Snapshot part, recording::Input input);
     // The frame at `position`, whole, with its segments; valid until the
-    // history next changes.
+    // history next changes. Between keys it is replayed.
     morvek_assets::Result<const Snapshot*> snapshot(size_t position);
-    // Makes the frame at `position` the newest, dropping every later one.
+    // The frames of [from, to] (`from` a key) in turn, replayed as one run
+    // by the replayer.
+    morvek_assets::Status replay_run(size_t from, size_t to, const EachReplayed& each);
+    // Makes the frame at `position` the newest, dropping every later one;
+    // between keys it becomes a key.
     morvek_assets::Status branch(size_t position);
     void clear();
     // How many updates before `now` the history reaches.
@@ -98,6 +165,8 @@ struct History {
     // Withdraws the charges and resource references of an entry taken out
     // of `entries`.
     void remove(Entry entry);
+    // The newest key at or before `position`.
+    std::optional<size_t> key_at_or_before(size_t position) const;
 
     // The newest entry whose tick is at most `tick`, and the one of exactly
     // `tick`.
@@ -108,8 +177,15 @@ struct History {
     // tick `interval.second`, its frames and resources copied out, so that
     // it can be encoded while the history goes on changing. Changes only
     // the rebuilt positions kept.
+    // `stopped`, asked between frames, ends it with kStopped.
     morvek_assets::Result<recording::Recording> gather(std::pair<uint64_t, uint64_t> interval, std::string metadata,
-                                                       std::string_view identity);
+                                                       std::string_view identity,
+                                                       const std::function<bool()>& stopped = {});
+    // A history of what a gather of `interval` reads, with a replayer of
+    // its own, for the export's worker to gather from while this one goes
+    // on changing: only where the interval holds entries between keys
+    // (their replay is the gather's work) and the replayer detaches.
+    std::optional<History> detached_for(std::pair<uint64_t, uint64_t> interval) const;
     // The file of a gathered recording, or the file limit's message.
     static morvek_assets::Result<morvek_assets::Bytes> encode(const recording::Recording& recording);
     // A recording file of the entries from the tick `interval.first` to
@@ -129,6 +205,12 @@ struct History {
     static morvek_assets::Result<std::pair<History, std::string>> import_recording(morvek_assets::ByteSpan file);
 
 private:
+    // Charges an entry about to join `entries`.
+    void add(const Entry& entry);
+    // The key at `position`, whole.
+    morvek_assets::Result<const Snapshot*> whole(size_t position);
+    // Evicts from the old end: a key and its entries together.
+    void evict(uint64_t oldest_allowed, size_t most);
     // The budget left for `used` beside the working memory.
     size_t limit(size_t largest) const;
     static size_t charge(const Entry& entry);

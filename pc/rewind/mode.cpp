@@ -1,6 +1,7 @@
 #include "pc/rewind/mode.h"
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 
 #include "assets/format.h"
@@ -54,6 +55,7 @@ void Controller::stop(Session& session) {
 }
 
 void Controller::forget_playback() {
+    touched = true;
     playback.playing = false;
     playback.preview = false;
     playback.backward = true;
@@ -65,10 +67,12 @@ Status Controller::show(Session& session, size_t position) {
     const auto start = std::chrono::steady_clock::now();
     std::optional<recording::Input> shown;
     if (position < history.entries.size()) shown = history.entries[position].input;
+    history.replayer = session.replayer();
     const Status restored = [&]() -> Status {
         const Snapshot* frame = MORVEK_TRY(history.snapshot(position));
         return session.restore(*frame);
     }();
+    touched = true;
     if (restored.ok()) {
         playback.preview = true;
         session.hold(shown, playback.recorded());
@@ -116,6 +120,7 @@ Status Controller::resume(Session& session) {
     Status branched;
     if (playback.preview && !history.entries.empty()) {
         const auto start = std::chrono::steady_clock::now();
+        history.replayer = session.replayer();
         if (const std::optional<size_t> at = history.find(session.tick()))
             branched = history.branch(*at);
         else
@@ -123,6 +128,7 @@ Status Controller::resume(Session& session) {
         playback.busy_nanoseconds += nanoseconds_since(start);
     }
     // Whatever the branch did, the game goes on from the frame shown.
+    touched = true;
     playback.preview = false;
     set_recorded_view(std::nullopt);
     playback.imported.reset();
@@ -131,6 +137,7 @@ Status Controller::resume(Session& session) {
 }
 
 void Controller::clear(Session& session) {
+    touched = true;
     stop(session);
     playback.preview = false;
     playback.range.reset();
@@ -154,6 +161,7 @@ struct Answer {
 Told Controller::export_recording(Session& session, jobs::Runner& runner) {
     MORVEK_TRY(session.tools_available());
     stop(session);
+    history.replayer = session.replayer();
     const std::optional<exchange::Interval> ticks = exchange::interval(history, playback.range);
     if (!ticks) return fail(exchange::kNoHistory);
     exchange::Export request;
@@ -245,17 +253,53 @@ Told Controller::show_imported(Session& session, morvek_assets::Result<std::opti
     return std::optional(Notice{std::move(notice)});
 }
 
+Status Session::capture_part(capture::Recorder&) const { return fail("Rewind capture failed"); }
+
 void Controller::record(Session& session, const std::optional<recording::Input>& input) {
-    if (active() || session.seconds() == 0 || !session.records()) return;
+    // Whatever is not recorded here breaks the run of updates to replay.
+    if (active() || session.seconds() == 0 || !session.records()) {
+        touched = true;
+        return;
+    }
     const uint64_t tick = session.tick();
-    if (!history.entries.empty() && history.entries.back().tick >= tick) return;
+    if (!history.entries.empty() && history.entries.back().tick >= tick) {
+        touched = true;
+        return;
+    }
+    history.replayer = session.replayer();
+    const bool key = touched || !input || !history.replayer || history.needs_key(tick);
     const auto start = std::chrono::steady_clock::now();
     const Status recorded = [&]() -> Status {
-        history.recorder.begin();
-        MORVEK_TRY(session.capture(history.recorder));
-        Snapshot frame = MORVEK_TRY(history.recorder.finish());
-        return history.push(tick, session.seconds(), std::move(frame), input);
+        if (key) {
+            history.recorder.begin();
+            MORVEK_TRY(session.capture(history.recorder));
+            Snapshot frame = MORVEK_TRY(history.recorder.finish());
+            return history.push(tick, session.seconds(), std::move(frame), input);
+        }
+        // The check's whole frame through a recorder of its own, so that the
+        // history's follows only the keys.
+        std::optional<std::vector<uint8_t>> whole;
+        if (check) {
+            capture::Recorder checker;
+            checker.begin();
+            MORVEK_TRY(session.capture(checker));
+            whole = MORVEK_TRY(MORVEK_TRY(checker.finish()).bytes());
+        }
+        history.parts.begin();
+        MORVEK_TRY(session.capture_part(history.parts));
+        MORVEK_TRY(history.push_part(tick, session.seconds(), MORVEK_TRY(history.parts.finish()), *input));
+        if (!whole) return {};
+        // The replayed frame must be the frame captured.
+        const Snapshot* replayed = MORVEK_TRY(history.snapshot(history.entries.size() - 1));
+        if (MORVEK_TRY(replayed->bytes()) != *whole) {
+            mismatched.push_back(tick);
+            std::fprintf(stderr, "Rewind check: the replayed frame %llu is not the frame played\n",
+                         static_cast<unsigned long long>(tick));
+            return fail(morvek_assets::format("the replayed frame {} is not the frame played", tick));
+        }
+        return {};
     }();
+    touched = false;
     playback.busy_nanoseconds += nanoseconds_since(start);
     if (recorded.ok()) return;
     clear(session);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "assets/result.h"
 #include "pc/audio/state.h"
@@ -56,6 +57,11 @@ public:
     virtual void disable(std::string reason) = 0;
     // The running game captured into the history's recorder.
     virtual morvek_assets::Status capture(capture::Recorder& recorder) const = 0;
+    // The part of the running game's frame that replaying its update cannot
+    // give back, for an entry between keys; and what replays those entries.
+    // A session without a replayer records every update whole.
+    virtual morvek_assets::Status capture_part(capture::Recorder& recorder) const;
+    virtual Replayer* replayer() { return nullptr; }
     // A recorded frame restored as rewinding; every refusal leaves the game
     // and the settings as they were.
     virtual morvek_assets::Status restore(const Snapshot& frame) = 0;
@@ -85,6 +91,14 @@ class Controller {
 public:
     History history;
     Playback playback;
+    // Set by whatever changes the game other than its update: the next
+    // frame recorded is a key.
+    bool touched = true;
+    // A check for tests: every update is captured whole as well and the
+    // position it was recorded at must rebuild to the same bytes; the
+    // ticks that did not are kept here, and a failure disables rewind.
+    bool check = false;
+    std::vector<uint64_t> mismatched;
 
     // Ctrl+F12: playback backward from the game in view, or playback paused
     // ("Rewind paused · F3: resume · Ctrl+F12: continue back").
@@ -114,13 +128,17 @@ public:
     // Shows the history's frame at `position`.
     morvek_assets::Status show(Session& session, size_t position);
     // Captures the update just run (with what it recorded, or none after a
-    // settings change) while the history records; one frame per update.
+    // settings change) while the history records; one frame per update,
+    // whole at a key (no input, `touched`, or the history's own reasons),
+    // else the session's part.
     void record(Session& session, const std::optional<recording::Input>& input);
     // Whether a frame of the history is in view or playing.
     bool active() const { return playback.playing || playback.preview; }
     // A save-state load of the game: playback ended without giving back
     // audio the load replaces.
     void forget_playback();
+    // The game changed from outside its update.
+    void touch() { touched = true; }
 
 private:
     // A read recording's oldest frame shown, the history replaced by it.

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 
 #include "assets/format.h"
@@ -112,35 +114,108 @@ Result<rec::Recording> rec::Recording::read(morvek_assets::codec::Reader& r) {
 }
 
 Result<rec::Recording> History::gather(std::pair<uint64_t, uint64_t> interval, std::string metadata,
-                                       std::string_view identity) {
+                                       std::string_view identity, const std::function<bool()>& stopped) {
     const std::optional<size_t> first = find(interval.first);
     const std::optional<size_t> last = find(interval.second);
     if (!first || !last || *last <= *first) return fail("Select at least two recorded frames to export");
     rec::Recording recording;
     std::unordered_map<const Resource*, size_t> index;
     recording.frames.reserve(*last - *first + 1);
-    for (size_t at = *first; at <= *last; ++at) {
+    // With entries between keys in the interval each frame is rebuilt whole
+    // and its delta packed again against the frame before, so that a file
+    // holds whole frames only.
+    bool between = false;
+    for (size_t at = *first; at <= *last; ++at) between = between || !entries[at].key();
+    std::vector<uint8_t> before;
+    // The rebuilt frames' resources, held until the end: `index` knows a
+    // resource by its address, which a freed one would pass on.
+    std::vector<std::shared_ptr<const Resource>> held;
+    // Rebuilt frames make their own resources of the parts a key holds
+    // too; one of equal content goes into the file once. By the hash of
+    // its stored bytes, then compared.
+    std::unordered_multimap<size_t, size_t> by_content;
+    const auto resource_index = [&](const std::shared_ptr<const Resource>& resource) -> size_t {
+        const auto found = index.find(resource.get());
+        if (found != index.end()) return found->second;
+        const size_t hash = std::hash<std::string_view>{}(std::string_view(
+            reinterpret_cast<const char*>(resource->stored.data()), resource->stored.size()));
+        size_t at = recording.resources.size();
+        const auto [lo, hi] = by_content.equal_range(hash);
+        for (auto it = lo; it != hi; ++it)
+            if (recording.resources[it->second] == *resource) at = it->second;
+        if (at == recording.resources.size()) {
+            recording.resources.push_back(*resource);
+            by_content.emplace(hash, at);
+        }
+        index.emplace(resource.get(), at);
+        if (between) held.push_back(resource);
+        return at;
+    };
+    const auto add = [&](size_t at, const Snapshot* whole_frame, std::span<const Move> moves) -> Status {
+        if (stopped && stopped()) return fail(kStopped);
         const Entry& entry = entries[at];
         rec::Frame frame{entry.tick, entry.input, entry.len, at == *first ? std::nullopt : entry.delta, {}};
-        frame.parts.reserve(entry.segments.size());
-        for (const Segment& segment : entry.segments) {
+        if (whole_frame) {
+            frame.len = whole_frame->data.size();
+            frame.delta.reset();
+            if (at != *first) frame.delta = MORVEK_TRY(pack_delta(before, whole_frame->data, moves, work));
+            before = whole_frame->data;
+        }
+        const std::vector<Segment>& segments = whole_frame ? whole_frame->segments : entry.segments;
+        frame.parts.reserve(segments.size());
+        for (const Segment& segment : segments) {
             if (const auto* words = std::get_if<Segment::Words>(&segment.part)) {
                 frame.parts.push_back(rec::Part{*words});
                 continue;
             }
             const auto& shared = std::get<Segment::Shared>(segment.part);
-            const auto [found, added] = index.try_emplace(shared.resource.get(), recording.resources.size());
-            if (added) recording.resources.push_back(*shared.resource);
-            frame.parts.push_back(rec::Part{rec::Part::Shared{shared.at, found->second}});
+            frame.parts.push_back(rec::Part{rec::Part::Shared{shared.at, resource_index(shared.resource)}});
         }
         recording.frames.push_back(std::move(frame));
+        return {};
+    };
+    if (!between) {
+        for (size_t at = *first; at <= *last; ++at) MORVEK_TRY(add(at, nullptr, {}));
+    } else {
+        // One run replayed from the key before the first position, so that
+        // each frame's delta knows, from the replay's recorder, what moved.
+        const std::optional<size_t> start = key_at_or_before(*first);
+        if (!start) return fail("Incomplete rewind frame");
+        MORVEK_TRY(replay_run(*start, *last, [&](Replayed replayed) -> Status {
+            if (replayed.position < *first) return {};
+            return add(replayed.position, &replayed.frame, replayed.moves);
+        }));
     }
-    const Snapshot* newest_frame = MORVEK_TRY(snapshot(*last));
-    recording.base = newest_frame->data;
+    if (between) {
+        recording.base = std::move(before);
+    } else {
+        const Snapshot* newest_frame = MORVEK_TRY(snapshot(*last));
+        recording.base = newest_frame->data;
+    }
     recording.version = rec::kVersion;
     recording.game = std::string(identity);
     recording.metadata = std::move(metadata);
     return recording;
+}
+
+std::optional<History> History::detached_for(std::pair<uint64_t, uint64_t> interval) const {
+    const std::optional<size_t> first = find(interval.first);
+    const std::optional<size_t> last = find(interval.second);
+    if (!replayer || !first || !last || *last <= *first) return std::nullopt;
+    bool between = false;
+    for (size_t at = *first; at <= *last; ++at) between = between || !entries[at].key();
+    const std::optional<size_t> from = key_at_or_before(*first);
+    if (!between || !from) return std::nullopt;
+    std::shared_ptr<Replayer> own = replayer->detached();
+    if (!own) return std::nullopt;
+    // From the key the first position replays from to the newest, whose
+    // data the walk back starts from.
+    History out;
+    out.entries.assign(entries.begin() + ptrdiff_t(*from), entries.end());
+    out.newest.data = newest.data;
+    out.owned = std::move(own);
+    out.replayer = out.owned.get();
+    return out;
 }
 
 Result<Bytes> History::encode(const rec::Recording& recording) {

@@ -267,6 +267,10 @@ public:
     bool focused = true;
     bool screenshot_requested = false;
     bool exit_requested = false;
+    // Input reached the GUI or the shell's handlers since the last frame:
+    // what it asked may be carried out in the frame's GUI round trip, after
+    // the frame's updates, so the frame marks the rewind history again.
+    bool outside_input = false;
     // The settings window's notice as the overlay last saw it and when it
     // changed: the overlay shows it for `kNoticeDuration`, the terminal
     // prints it once.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "assets/format.h"
 #include "pc/modal/quit.h"
@@ -58,6 +59,16 @@ void Application::window_event(platform::ActiveEventLoop& loop, platform::Window
         if (std::holds_alternative<ev::CloseRequested>(event.kind) || escape)
             end_loop(loop, "Video export cancelled");
         return;
+    }
+    // Whatever reaches the GUI or the shell's handlers may change the game
+    // outside its update: the next rewind frame is whole. Pointer motion
+    // over the game alone only turns the camera.
+    const bool over_game = std::holds_alternative<ev::CursorMoved>(event.kind) && !menu.open &&
+                           !(view && (view->pointer_over_ui() || view->editing()));
+    if (!over_game && !std::holds_alternative<ev::RedrawRequested>(event.kind) &&
+        !std::holds_alternative<ev::Resized>(event.kind)) {
+        rewind.touch();
+        outside_input = true;
     }
     // The bindings editor captures every key but F1.
     if (const auto* key = std::get_if<ev::KeyboardInput>(&event.kind); key && capturing() && key->key != Key::F1) {
@@ -478,6 +489,8 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
         set_paused(true);
     } else if (focused) {
         const auto pad = controls::gamepad_command(polled.menu, play.in_play(), paused, settings.circle_confirm);
+        // A pad command acts outside the game's update.
+        if (pad) rewind.touch();
         using controls::bindings::pad_bit;
         using controls::bindings::Target;
         constexpr uint16_t kL1 = pad_bit(Target::L1);
@@ -555,6 +568,10 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
     const Instant gui_started = clock();
     measured.geometry_uploads = performance::milliseconds(gui_started - view_started);
     update_overlay();
+    // What the GUI carried out of this frame's input came after its
+    // updates; the menu and the GUI's editors act on the game whenever open.
+    if (std::exchange(outside_input, false) || menu.open || (view && (view->pointer_over_ui() || view->editing())))
+        rewind.touch();
     if (native) return;
     // Front-end events and the exit checks.
     play.frontend_events();

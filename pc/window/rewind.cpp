@@ -6,7 +6,6 @@
 
 namespace morvek_pc::window {
 
-
 uint64_t RewindSession::tick() const { return app_.campaign.game.tick; }
 
 morvek_assets::Status RewindSession::tools_available() const { return main_game().state_tools_available(); }
@@ -28,6 +27,11 @@ void RewindSession::disable(std::string reason) {
 morvek_assets::Status RewindSession::capture(morvek_pc::rewind::capture::Recorder& recorder) const {
     const savestate::LiveState state = MORVEK_TRY(main_game().snapshot());
     return state.capture(recorder);
+}
+
+morvek_assets::Status RewindSession::capture_part(morvek_pc::rewind::capture::Recorder& recorder) const {
+    const savestate::LiveState state = MORVEK_TRY(main_game().snapshot());
+    return window::capture_part(state, recorder);
 }
 
 morvek_assets::Status RewindSession::restore(const morvek_pc::rewind::Snapshot& frame) {

@@ -4,6 +4,7 @@
 
 #include "pc/rewind/mode.h"
 #include "pc/window/mode_side.h"
+#include "pc/window/replay.h"
 
 namespace morvek_pc::window {
 
@@ -19,6 +20,11 @@ public:
     uint16_t seconds() const override;
     void disable(std::string reason) override;
     morvek_assets::Status capture(morvek_pc::rewind::capture::Recorder& recorder) const override;
+    morvek_assets::Status capture_part(morvek_pc::rewind::capture::Recorder& recorder) const override;
+    morvek_pc::rewind::Replayer* replayer() override { return keys ? &replayer_ : nullptr; }
+    // On: key frames and replay between them; off: every update recorded
+    // whole.
+    bool keys = true;
     morvek_assets::Status restore(const morvek_pc::rewind::Snapshot& frame) override;
     void hold(const std::optional<morvek_pc::rewind::recording::Input>& shown, bool recorded) override;
     void hold_game() override;
@@ -29,6 +35,9 @@ public:
     std::optional<uint64_t> mission() const override;
     morvek_assets::Result<std::string> report() const override;
     void progress(std::string line) override;
+
+private:
+    GameReplayer replayer_;
 };
 
 }  // namespace morvek_pc::window

@@ -90,6 +90,7 @@ void Application::install_built_models() {
 
 void Application::apply_settings(const settings::Settings& previous) {
     morvek_core::game::Game& game = campaign.game;
+    rewind.touch();
     if (!(settings.dismemberment == previous.dismemberment)) play.apply_dismemberment();
     if (!(settings.bleeding == previous.bleeding)) {
         auto group = settings.bleeding;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 #include "tests/support/application_builder.h"
 
@@ -35,6 +36,13 @@ morvek_assets::Result<std::unique_ptr<morvek_pc::window::Application>> Applicati
     auto app = MORVEK_TRY(morvek_pc::window::Application::create(std::move(assets), options, disc_path, record_path,
                                                                  showcase, startup, clock.clock()));
     if (!renderer_choice) (void)app->store.take_first_run();
+    // The rewind check: key frames with every position between them
+    // replayed and compared with the whole capture of its update.
+    static const bool check = std::getenv("REWIND_REPLAY_CHECK") != nullptr;
+    if (check) {
+        app->rewind.check = true;
+        app->rewind_session.keys = true;
+    }
     return app;
 }
 

@@ -12,6 +12,7 @@
 #include "pc/campaign/sound.h"
 #include "pc/numeric/saturate.h"
 #include "pc/window/application.h"
+#include "pc/window/replay.h"
 #include "pc/startup/select.h"
 #include "pc/visuals/death/blood.h"
 
@@ -126,14 +127,11 @@ bool play::Controller::game_tick(uint16_t pad) {
     // What the rewind frame keeps of the update's input.
     std::optional<morvek_pc::rewind::recording::Input> input;
     if (app_.settings.rewind_seconds != 0) {
-        const morvek_core::actor::Actor& player = game.player_actor();
-        input = morvek_pc::rewind::recording::Input{
-            pad,           player.bleeding && player.bleeding->requested,
-            held_death,    game.navigation,
-            game.walking,  player.sheathing,
-            app_.debug.free_camera, app_.debug.camera_actor,
-            app_.debug.light,   false,
-            std::nullopt};
+        input = played_input(game, pad);
+        input->state_flag = held_death;
+        input->camera = app_.debug.free_camera;
+        input->subject = app_.debug.camera_actor;
+        input->light = app_.debug.light;
     }
     // Advance.
     Status advanced;

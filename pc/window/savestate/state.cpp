@@ -53,6 +53,11 @@ std::vector<uint8_t> BasicState<Held>::bytes() const {
 template <class Held>
 Status BasicState<Held>::capture(morvek_assets::checkpoint::Capture& capture) const {
     MORVEK_TRY(played().capture(capture));
+    return capture_window(capture);
+}
+
+template <class Held>
+Status BasicState<Held>::capture_window(morvek_assets::checkpoint::Capture& capture) const {
     MORVEK_TRY(capture.value(options));
     MORVEK_TRY(capture.value(progress));
     MORVEK_TRY(capture.value(starting_seed));

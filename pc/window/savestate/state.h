@@ -65,6 +65,9 @@ struct BasicState {
     // text shared so equal settings are kept once; the first error is
     // returned.
     morvek_assets::Status capture(morvek_assets::checkpoint::Capture& capture) const;
+    // Every field but the game, as `capture` gives them after it: what a
+    // rewind frame between keys keeps beside the inputs.
+    morvek_assets::Status capture_window(morvek_assets::checkpoint::Capture& capture) const;
 };
 
 using LiveState = BasicState<std::reference_wrapper<const morvek_core::game::Game>>;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "assets/codec.h"
+#include "pc/window/replay.h"
 #include "pc/window/savestate/state.h"
 #include "tests/support/capture.h"
 #include "tests/support/mission_kit.h"
@@ -34,7 +35,7 @@ size_t recounted(const History& h) {
     std::set<const Resource*> seen;
     for (const Entry& e : h.entries) {
         total += kEntryCharge + kSegmentCharge * e.segments.capacity() + (e.input ? kInputCharge : 0) +
-                 (e.delta ? e.delta->memory() : 0);
+                 (e.delta ? e.delta->memory() : 0) + (e.part ? e.part->capacity() : 0);
         for (const Segment& s : e.segments)
             if (const auto* shared = std::get_if<Segment::Shared>(&s.part))
                 if (seen.insert(shared->resource.get()).second) total += shared->resource->stored.size() + kResourceCharge;
@@ -333,6 +334,183 @@ TEST(RewindHistory, AFormThatChangesLengthShiftsNothingIntoTheDelta) {
         EXPECT_EQ(h.snapshot(i).value()->bytes().value(), flat.at(h.entries[i].tick)) << i;
 }
 
+// A toy session for the entries between keys: a frame is the game's 64
+// bytes and then the session's own part; an update changes every game byte
+// by the pad.
+constexpr size_t kToyGame = 64;
+
+void toy_step(std::vector<uint8_t>& game, uint16_t pad) {
+    for (size_t i = 0; i < game.size(); ++i) game[i] = uint8_t(game[i] * 5 + pad + i);
+}
+
+class ToyReplayer final : public Replayer {
+public:
+    morvek_assets::Result<Snapshot> replay(const Snapshot& key, const std::deque<Entry>& entries, size_t from,
+                                           size_t position) override {
+        ++calls;
+        std::vector<uint8_t> game(key.data.begin(), key.data.begin() + kToyGame);
+        for (size_t at = from + 1; at <= position; ++at) toy_step(game, entries[at].input->pad);
+        game.insert(game.end(), entries[position].part->begin(), entries[position].part->end());
+        return Snapshot{std::move(game), {}};
+    }
+    size_t calls = 0;
+};
+
+// Plays the toy: each update's frame pushed whole where the history or an
+// outside change asks for a key, else its part alone.
+class ToyRun {
+public:
+    struct Update {
+        uint64_t tick;
+        bool outside = false;  // the game changed before this update, outside it
+    };
+    void play(History& h, const std::vector<Update>& updates, uint16_t seconds = 30) {
+        for (const Update& u : updates) {
+            if (u.outside) game_[3] ^= 0x5A;
+            const uint16_t pad = uint16_t(u.tick * 7);
+            toy_step(game_, pad);
+            const std::vector<uint8_t> part(8 + u.tick % 5, uint8_t(u.tick));
+            std::vector<uint8_t> whole = game_;
+            whole.insert(whole.end(), part.begin(), part.end());
+            expected[u.tick] = whole;
+            recording::Input input;
+            input.pad = pad;
+            const bool key = u.outside || h.needs_key(u.tick);
+            const morvek_assets::Status pushed =
+                key ? h.push(u.tick, seconds, Snapshot{std::move(whole), {}}, input)
+                    : h.push_part(u.tick, seconds, Snapshot{part, {}}, input);
+            ASSERT_TRUE(pushed.ok()) << u.tick << ": " << pushed.error();
+        }
+    }
+    // The game goes on from a frame's game.
+    void resume(const std::vector<uint8_t>& frame) { game_.assign(frame.begin(), frame.begin() + kToyGame); }
+    std::map<uint64_t, std::vector<uint8_t>> expected;
+
+private:
+    std::vector<uint8_t> game_ = std::vector<uint8_t>(kToyGame, 1);
+};
+
+std::vector<ToyRun::Update> updates(uint64_t from, uint64_t to) {
+    std::vector<ToyRun::Update> out;
+    for (uint64_t t = from; t <= to; ++t) out.push_back({t});
+    return out;
+}
+
+// Every position, forwards, backwards and from afar, is the frame played.
+void expect_toy(History& h, const ToyRun& run, const std::string& name) {
+    EXPECT_EQ(h.used, recounted(h)) << name;
+    ASSERT_FALSE(h.entries.empty()) << name;
+    EXPECT_TRUE(h.entries.front().key()) << name;
+    const auto check = [&](size_t i) {
+        const auto rebuilt = h.snapshot(i);
+        ASSERT_TRUE(rebuilt.ok()) << name << " " << i << ": " << rebuilt.error();
+        EXPECT_EQ((*rebuilt)->data, run.expected.at(h.entries[i].tick)) << name << " " << i;
+    };
+    for (size_t i = 0; i < h.entries.size(); ++i) check(i);
+    for (size_t i = h.entries.size(); i-- > 0;) check(i);
+    for (size_t i = 0; i < h.entries.size(); ++i) check(i % 2 == 0 ? i : h.entries.size() - 1 - i);
+}
+
+// The cases count a key every five updates.
+static_assert(kKeyEvery == 5);
+
+TEST(RewindHistoryKeys, PositionsAtAndBetweenKeysAreThePlayedFrames) {
+    struct Case {
+        const char* name;
+        std::vector<ToyRun::Update> updates;
+        uint16_t seconds;
+        std::vector<uint64_t> keys;  // the ticks kept whole
+        uint64_t oldest;
+    };
+    std::vector<ToyRun::Update> outside = updates(1, 10);
+    outside[2].outside = true;
+    std::vector<ToyRun::Update> missed = updates(1, 4);
+    for (const ToyRun::Update& u : updates(6, 8)) missed.push_back(u);
+    const std::vector<Case> cases = {
+        {"a key every five updates", updates(1, 12), 30, {1, 6, 11}, 1},
+        {"an outside change starts a key", outside, 30, {1, 3, 8}, 1},
+        {"a missed update starts a key", missed, 30, {1, 6}, 1},
+        {"the newest between keys", updates(1, 8), 30, {1, 6}, 1},
+        {"one update", updates(1, 1), 30, {1}, 1},
+        // 45 - 30 = 15: the group of 11 reaches it and stays, 6's goes.
+        {"the window trims a key with its group", updates(1, 45), 1, {11, 16, 21, 26, 31, 36, 41}, 11},
+        {"seconds 0 keeps the newest group", updates(1, 8), 0, {6}, 6},
+    };
+    for (const Case& c : cases) {
+        History h;
+        ToyReplayer replayer;
+        h.replayer = &replayer;
+        ToyRun run;
+        run.play(h, c.updates, c.seconds);
+        std::vector<uint64_t> keys;
+        for (const Entry& e : h.entries) {
+            if (e.key()) keys.push_back(e.tick);
+            EXPECT_EQ(e.delta.has_value(), e.key() && e.tick != c.oldest) << c.name << " " << e.tick;
+        }
+        EXPECT_EQ(keys, c.keys) << c.name;
+        EXPECT_EQ(h.entries.front().tick, c.oldest) << c.name;
+        expect_toy(h, run, c.name);
+    }
+}
+
+TEST(RewindHistoryKeys, RefusalsBranchesAndFilesOfWholeFrames) {
+    History h;
+    ToyReplayer replayer;
+    ToyRun run;
+    // A part needs a key to replay from.
+    EXPECT_EQ(h.push_part(1, 30, Snapshot{{1}, {}}, {}).error(), "Rewind frame 1 needs a key frame");
+    run.play(h, updates(1, 9));
+    EXPECT_EQ(h.push_part(11, 30, Snapshot{{1}, {}}, {}).error(), "Rewind frame 11 needs a key frame");
+    EXPECT_TRUE(h.needs_key(11));
+    EXPECT_FALSE(h.needs_key(10));
+    // Without a replayer an entry between keys is incomplete, a key is not.
+    EXPECT_EQ(h.snapshot(2).error(), "Incomplete rewind frame");
+    EXPECT_EQ(h.snapshot(5).value()->data, run.expected.at(6));
+    h.replayer = &replayer;
+    expect_toy(h, run, "replayed");
+    // The same position again is kept, not replayed again.
+    ASSERT_TRUE(h.snapshot(6).ok());
+    const size_t calls = replayer.calls;
+    ASSERT_TRUE(h.snapshot(6).ok());
+    EXPECT_EQ(replayer.calls, calls);
+    // The replayer outlives a clear.
+    {
+        History cleared = h;
+        cleared.clear();
+        EXPECT_EQ(cleared.replayer, &replayer);
+    }
+
+    // A file holds whole frames: the import reads them back without a
+    // replayer, the same bytes at every position.
+    const auto file = h.export_for({2, 9}, "{}", "toy");
+    ASSERT_TRUE(file.ok()) << file.error();
+    auto imported = History::import_for(*file, "toy");
+    ASSERT_TRUE(imported.ok()) << imported.error();
+    History& back = imported->first;
+    ASSERT_EQ(back.entries.size(), 8u);
+    for (size_t i = 0; i < back.entries.size(); ++i) {
+        EXPECT_TRUE(back.entries[i].key()) << i;
+        EXPECT_EQ(back.entries[i].input, h.entries[i + 1].input) << i;
+        EXPECT_EQ(back.snapshot(i).value()->data, run.expected.at(back.entries[i].tick)) << i;
+    }
+
+    // A branch between keys makes that entry the newest key; play goes on.
+    ASSERT_TRUE(h.branch(6).ok());
+    ASSERT_EQ(h.entries.size(), 7u);
+    EXPECT_TRUE(h.entries.back().key());
+    EXPECT_TRUE(h.entries.back().delta);
+    EXPECT_EQ(h.newest.data, run.expected.at(7));
+    EXPECT_EQ(h.used, recounted(h));
+    // Play on from 7's game: keys counted from the branched one.
+    run.resume(run.expected.at(7));
+    run.play(h, updates(8, 14));
+    std::vector<uint64_t> keys;
+    for (const Entry& e : h.entries)
+        if (e.key()) keys.push_back(e.tick);
+    EXPECT_EQ(keys, (std::vector<uint64_t>{1, 6, 7, 12}));
+    expect_toy(h, run, "branched");
+}
+
 size_t hash_of(const std::vector<uint8_t>& bytes) {
     return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
@@ -361,11 +539,39 @@ public:
             flat_[game_.tick] = hash_of(flat.bytes());
         }
     }
-    window::savestate::LiveState state() const {
-        window::savestate::LiveState live{std::cref(game_), {}, {}, 0, {}, {}, false, false, {}, {}, {}, false, {}, {}};
+    // The same as the window records with key frames: a key where the
+    // history needs one or the game was changed from outside its update
+    // (`outside`, before the capture), else the window's part and the
+    // update's input.
+    void play_keys(History& h, uint64_t updates, uint16_t seconds,
+                   const std::function<bool(uint64_t)>& outside = [](uint64_t) { return false; }) {
+        for (uint64_t i = 0; i < updates; ++i) {
+            const recording::Input input = window::played_input(game_, pad(game_.tick));
+            ASSERT_TRUE(game_.step(input.pad).ok());
+            const bool changed = outside(game_.tick);
+            if (changed) game_.player_actor().health -= 1;
+            const window::savestate::LiveState live = state();
+            if (changed || h.needs_key(game_.tick)) {
+                h.recorder.begin();
+                ASSERT_TRUE(live.capture(h.recorder).ok());
+                Snapshot frame = h.recorder.finish().value();
+                ASSERT_TRUE(h.push(game_.tick, seconds, std::move(frame), input).ok());
+            } else {
+                h.parts.begin();
+                ASSERT_TRUE(window::capture_part(live, h.parts).ok());
+                ASSERT_TRUE(h.push_part(game_.tick, seconds, h.parts.finish().value(), input).ok());
+            }
+            morvek_test::FlatCapture flat;
+            ASSERT_TRUE(live.capture(flat).ok());
+            flat_[game_.tick] = hash_of(flat.bytes());
+        }
+    }
+    static window::savestate::LiveState state_of(const morvek_core::game::Game& game) {
+        window::savestate::LiveState live{std::cref(game), {}, {}, 0, {}, {}, false, false, {}, {}, {}, false, {}, {}};
         live.options.mission = 1;
         return live;
     }
+    window::savestate::LiveState state() const { return state_of(game_); }
     const std::map<uint64_t, size_t>& flat() const { return flat_; }
 
 private:
@@ -373,6 +579,93 @@ private:
     std::function<bool(uint64_t)> sampled_;
     std::map<uint64_t, size_t> flat_;
 };
+
+// The game replayed from a key gives the bytes of the game played, and the
+// recorder capturing only the keys still copies only what it may.
+TEST(RewindHistoryKit, ReplayedPositionsBetweenKeysAreThePlayedStates) {
+    // The same 90 updates recorded whole: what an export's file should stay
+    // near.
+    morvek_assets::Bytes whole_file;
+    {
+        KitRun run(morvek_test::MissionKit::shared(true));
+        History h;
+        run.play(h, 90, 2);
+        const auto file = h.export_for({h.entries.back().tick - 50, h.entries.back().tick}, "{}", "kit");
+        ASSERT_TRUE(file.ok()) << file.error();
+        whole_file = *file;
+    }
+    struct Case {
+        const char* name;
+        std::function<bool(uint64_t)> outside;
+    };
+    const std::vector<Case> cases = {
+        {"keys for the count alone", [](uint64_t) { return false; }},
+        {"changes from outside start runs", [](uint64_t tick) { return tick % 23 == 0 || tick % 23 == 2; }},
+    };
+    for (const Case& c : cases) {
+        KitRun run(morvek_test::MissionKit::shared(true));
+        History h;
+        window::GameReplayer replayer;
+        h.replayer = &replayer;
+        run.play_keys(h, 90, 2, c.outside);
+        size_t keys = 0;
+        for (size_t i = h.entries.size(); i-- > 0;) {
+            keys += h.entries[i].key();
+            const auto shown = h.snapshot(i);
+            ASSERT_TRUE(shown.ok()) << c.name << " " << i << ": " << shown.error();
+            EXPECT_EQ(hash_of((*shown)->bytes().value()), run.flat().at(h.entries[i].tick)) << c.name << " " << i;
+        }
+        if (std::string_view(c.name) == "keys for the count alone") {
+            ASSERT_EQ(h.entries.size(), 65u);  // the window's 60 and the oldest group's rest
+            EXPECT_EQ(keys, 13u);
+        }
+        // Exported, every frame is whole: the import rebuilds each position
+        // without a replayer, each resource once.
+        const auto expect_played = [&](const morvek_assets::Bytes& file, const std::string& name) {
+            auto imported = History::import_for(file, "kit");
+            ASSERT_TRUE(imported.ok()) << name << ": " << imported.error();
+            History& back = imported->first;
+            ASSERT_EQ(back.entries.size(), h.entries.size() - 1) << name;
+            std::vector<const Resource*> resources;
+            for (const auto& [resource, counted] : back.shared) resources.push_back(resource);
+            for (size_t a = 0; a < resources.size(); ++a)
+                for (size_t b = a + 1; b < resources.size(); ++b)
+                    EXPECT_FALSE(*resources[a] == *resources[b]) << name << " " << a << " " << b;
+            for (size_t i = back.entries.size(); i-- > 0;) {
+                const auto shown = back.snapshot(i);
+                ASSERT_TRUE(shown.ok()) << name << " " << i << ": " << shown.error();
+                EXPECT_EQ(hash_of((*shown)->bytes().value()), run.flat().at(back.entries[i].tick)) << name << " " << i;
+            }
+        };
+        const std::pair<uint64_t, uint64_t> interval{h.entries[1].tick, h.entries.back().tick};
+        const auto file = h.export_for(interval, "{}", "kit");
+        ASSERT_TRUE(file.ok()) << c.name << ": " << file.error();
+        expect_played(*file, c.name);
+        // The export's job gathers from a copy, whatever the history does
+        // after the copy. (Its bytes may differ from the file's where a
+        // recorder meets a list at an address another list had: both say
+        // the same frames.)
+        {
+            History kept = h;
+            std::optional<History> pending = kept.detached_for(interval);
+            ASSERT_TRUE(pending.has_value()) << c.name;
+            kept.clear();
+            const auto gathered = pending->gather(interval, "{}", "kit");
+            ASSERT_TRUE(gathered.ok()) << c.name << ": " << gathered.error();
+            expect_played(History::encode(*gathered).value(), std::string(c.name) + ", from the copy");
+            // Stopped between frames, it ends with the stop's message.
+            size_t asked = 0;
+            const auto stopped = pending->gather(interval, "{}", "kit", [&] { return ++asked > 5; });
+            ASSERT_FALSE(stopped.ok()) << c.name;
+            EXPECT_EQ(stopped.error(), kStopped) << c.name;
+        }
+        // The replayed frames' deltas know what moved, as the played ones
+        // do: the file is about the size of the one recorded whole.
+        const auto same = h.export_for({h.entries.back().tick - 50, h.entries.back().tick}, "{}", "kit");
+        ASSERT_TRUE(same.ok()) << c.name << ": " << same.error();
+        EXPECT_LE(same->size(), whole_file.size() * 11 / 10) << c.name;
+    }
+}
 
 TEST(RewindHistoryKit, TheMemoCopiesNothingFromBeforeABranch) {
     KitRun run(morvek_test::MissionKit::shared(true));
@@ -424,7 +717,13 @@ TEST(RewindHistoryKit, ThirtySecondsOfWalkingDecodeAndABranchPlaysOnAlike) {
         ASSERT_TRUE(imported.ok()) << imported.error();
         History& got = imported->first;
         ASSERT_EQ(got.entries.size(), h.entries.size());
-        EXPECT_EQ(got.shared.size(), h.shared.size());
+        // Each content once: resources of the history alike in content are
+        // one in the file.
+        std::vector<const Resource*> contents;
+        for (const auto& [resource, counted] : h.shared)
+            if (std::none_of(contents.begin(), contents.end(), [&](const Resource* r) { return *r == *resource; }))
+                contents.push_back(resource);
+        EXPECT_EQ(got.shared.size(), contents.size());
         std::map<const Resource*, const Resource*> same;
         for (size_t i = got.entries.size(); i-- > 0;) {
             ASSERT_EQ(got.entries[i].tick, h.entries[i].tick);

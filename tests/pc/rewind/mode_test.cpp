@@ -201,7 +201,9 @@ TEST(RewindMode, ACaptureFailureDisablesRewindOnceAndPlayGoesOn) {
     auto app = recording_app(b);
     ASSERT_TRUE(app);
     run_updates(*app, 0, 3);
+    // Whichever recorder the update's frame goes through.
     app->rewind.history.recorder.fail_after = 2;
+    app->rewind.history.parts.fail_after = 2;
     run_updates(*app, 3, 1);
     EXPECT_EQ(app->menu.notice, "Rewind disabled: Rewind capture failed");
     EXPECT_EQ(app->settings.rewind_seconds, 0);

@@ -5,9 +5,11 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <variant>
+#include <vector>
 
 #include "pc/window/application.h"
 #include "tests/support/application_builder.h"
@@ -96,6 +98,75 @@ TEST(WindowMode, ThePlayKeysReachPlayOnlyWhenNoModeIsOverIt) {
         morvek_test::deliver(*app, {morvek_test::key_down(SDL_SCANCODE_F2), morvek_test::key_up(SDL_SCANCODE_F2)});
         EXPECT_EQ(app->debug.free_camera.has_value(), reached);
         EXPECT_EQ(app->active(), c.active);
+    }
+}
+
+// Key frames with the check on: each update between keys is replayed from
+// its key at once and compared with the whole capture of its update. A
+// change from outside the update between two updates, through the window,
+// a settings change or a marked tool, starts a key; one nothing marks is
+// a frame never played, which the check catches and rewind refuses.
+TEST(WindowRewindReplay, FramesBetweenKeysAreThePlayedOnesAndAnUnmarkedChangeIsCaught) {
+    const auto god_mode = [](Application& a) {
+        ASSERT_TRUE(a.play.set_god_mode(!a.campaign.game.player_actor().invulnerable).ok());
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Application&)> between;  // before every fifth update
+        bool caught;
+    };
+    const std::vector<Case> cases = {
+        {"the updates alone", [](Application&) {}, false},
+        {"a tool, marked", [&](Application& a) { god_mode(a); a.rewind.touch(); }, false},
+        {"a tool, then input through the window",
+         [&](Application& a) {
+             god_mode(a);
+             morvek_test::deliver(a, {morvek_test::mouse_button(SDL_BUTTON_LEFT, true)});
+         },
+         false},
+        {"a tool, then a settings change applied",
+         [&](Application& a) {
+             god_mode(a);
+             const settings::Settings before = a.settings;
+             a.settings.navigation.camera_relative = !a.settings.navigation.camera_relative;
+             a.apply_settings(before);
+         },
+         false},
+        {"a tool nothing marks", [&](Application& a) { god_mode(a); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ApplicationBuilder b;
+        auto app = b.playing();
+        ASSERT_TRUE(app);
+        app->rewind.check = true;
+        app->rewind_session.keys = true;
+        app->settings.rewind_seconds = 30;
+        for (int i = 0; i < 40; ++i) {
+            if (i % 5 == 3) c.between(*app);
+            (void)app->play.game_tick(uint16_t(i % 9 < 5 ? 0x1000 : 0));
+        }
+        EXPECT_EQ(!app->rewind.mismatched.empty(), c.caught);
+        if (c.caught) {
+            EXPECT_EQ(app->settings.rewind_seconds, 0) << "rewind is off";
+            continue;
+        }
+        auto& entries = app->rewind.history.entries;
+        ASSERT_EQ(entries.size(), 40u);
+        const auto between = std::count_if(entries.begin(), entries.end(), [](const auto& e) { return !e.key(); });
+        EXPECT_GT(between, 10);
+        // Shown between keys and played on from there: that entry becomes a
+        // key, and the updates after it replay from it.
+        size_t shown = entries.size() - 8;
+        while (entries[shown].key()) --shown;
+        const uint64_t tick = entries[shown].tick;
+        ASSERT_TRUE(app->rewind.seek(app->rewind_session, tick).ok());
+        EXPECT_EQ(app->campaign.game.tick, tick);
+        for (int i = 0; i < 12; ++i) (void)app->play.game_tick(0x1000);
+        EXPECT_TRUE(app->rewind.mismatched.empty());
+        ASSERT_EQ(entries.size(), shown + 13);
+        EXPECT_TRUE(entries[shown].key());
+        EXPECT_FALSE(entries.back().key());
     }
 }
 
