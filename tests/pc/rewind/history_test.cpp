@@ -720,9 +720,11 @@ TEST(RewindHistoryKit, ThirtySecondsOfWalkingDecodeAndABranchPlaysOnAlike) {
         // Each content once: resources of the history alike in content are
         // one in the file.
         std::vector<const Resource*> contents;
-        for (const auto& [resource, counted] : h.shared)
+        for (const auto& held : h.shared) {
+            const Resource* resource = held.first;
             if (std::none_of(contents.begin(), contents.end(), [&](const Resource* r) { return *r == *resource; }))
                 contents.push_back(resource);
+        }
         EXPECT_EQ(got.shared.size(), contents.size());
         std::map<const Resource*, const Resource*> same;
         for (size_t i = got.entries.size(); i-- > 0;) {
