@@ -263,11 +263,7 @@ Status History::branch(size_t position) {
         cache.reset();
         spare.reset();
         replayed.reset();
-        while (entries.size() > position + 1) {
-            Entry gone = std::move(entries.back());
-            entries.pop_back();
-            remove(std::move(gone));
-        }
+        drop_after(position);
         Entry entry = std::move(entries.back());
         entries.pop_back();
         remove(entry);
@@ -277,12 +273,7 @@ Status History::branch(size_t position) {
         entry.delta = std::move(delta);
         add(entry);
         entries.push_back(std::move(entry));
-        chosen.segments.clear();
-        std::vector<uint8_t> old = std::move(newest.data);
-        newest = std::move(chosen);
-        old.clear();
-        recorder.data.bytes = std::move(old);
-        recorder.follow({});
+        make_newest(std::move(chosen));
         return {};
     }
     MORVEK_TRY(snapshot(position));
@@ -290,18 +281,27 @@ Status History::branch(size_t position) {
     replayed.reset();
     Snapshot chosen = std::move(cache->second);
     cache.reset();
+    make_newest(std::move(chosen));
+    drop_after(position);
+    return {};
+}
+
+void History::make_newest(Snapshot chosen) {
     chosen.segments.clear();
     std::vector<uint8_t> old = std::move(newest.data);
     newest = std::move(chosen);
     old.clear();
+    // The old buffer the recorder's; it follows no frame it made.
     recorder.data.bytes = std::move(old);
     recorder.follow({});
+}
+
+void History::drop_after(size_t position) {
     while (entries.size() > position + 1) {
         Entry gone = std::move(entries.back());
         entries.pop_back();
         remove(std::move(gone));
     }
-    return {};
 }
 
 void History::clear() {

@@ -211,6 +211,10 @@ private:
     morvek_assets::Result<const Snapshot*> whole(size_t position);
     // Evicts from the old end: a key and its entries together.
     void evict(uint64_t oldest_allowed, size_t most);
+    // A branch's chosen frame as the newest data; every entry after
+    // `position` dropped.
+    void make_newest(Snapshot chosen);
+    void drop_after(size_t position);
     // The budget left for `used` beside the working memory.
     size_t limit(size_t largest) const;
     static size_t charge(const Entry& entry);
